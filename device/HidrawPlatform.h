@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device/HidPlatform.h"
+
+namespace krv {
+
+// The platform calls on Linux hidraw. The interface set is the hidraw nodes listed in
+// /sys/class/hidraw, in the order of their numbers; "preparsed data" is the report descriptor,
+// from which the feature report length is counted as Windows counts it; the event is an eventfd.
+class HidrawPlatform : public HidPlatform {
+ public:
+  // `sysClassDir` and `devDir` are where the nodes are listed and opened; tests may point them
+  // elsewhere.
+  explicit HidrawPlatform(std::string sysClassDir = "/sys/class/hidraw",
+                          std::string devDir = "/dev");
+  ~HidrawPlatform() override;
+  HidrawPlatform(const HidrawPlatform&) = delete;
+  HidrawPlatform& operator=(const HidrawPlatform&) = delete;
+
+  bool createEvent() override;
+  void closeEvent() override;
+  bool openInterfaceSet() override;
+  InterfaceEntry interfaceAt(unsigned index) override;
+  void closeInterfaceSet() override;
+  PlatformHandle open(const std::string& path, OpenAccess access) override;
+  void closeHandle(PlatformHandle handle) override;
+  std::optional<HidIds> attributes(PlatformHandle handle) override;
+  PreparsedHandle getPreparsedData(PlatformHandle handle) override;
+  void freePreparsedData(PreparsedHandle data) override;
+  std::optional<std::uint16_t> featureReportByteLength(PreparsedHandle data) override;
+  bool setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
+  bool getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
+
+  // The hidraw node names ("hidraw0", "hidraw2", "hidraw10", ...) found in `sysClassDir`, in the
+  // order of their numbers.
+  static std::vector<std::string> ListNodes(const std::string& sysClassDir);
+
+ private:
+  std::string sysClassDir_;
+  std::string devDir_;
+  int eventFd_ = -1;
+  std::vector<std::string> paths_;
+  // Report descriptors handed out as preparsed data, by handle.
+  std::map<PreparsedHandle, std::vector<std::uint8_t>> descriptors_;
+  PreparsedHandle nextDescriptor_ = 1;
+};
+
+}  // namespace krv

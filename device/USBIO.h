@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "device/FeatureReport.h"
+#include "device/HidPlatform.h"
+
+namespace krv {
+
+inline constexpr std::uint16_t ReaderVendorId = 0x0D3A;
+inline constexpr std::uint16_t ReaderProductId = 0x001B;
+
+// The search pauses before every open attempt. How it waits is the host's business: the window
+// keeps processing its events, a command-line client just sleeps, tests only record the wait.
+class Pauser {
+ public:
+  virtual ~Pauser() = default;
+  // Returns after at least `milliseconds`.
+  virtual void PauseWithEvents(unsigned milliseconds) = 0;
+};
+
+// A pauser for hosts without an event loop: sleeps until the deadline has passed.
+class SleepingPauser : public Pauser {
+ public:
+  void PauseWithEvents(unsigned milliseconds) override;
+};
+
+inline constexpr unsigned kPauseBeforeOpenMs = 1000;
+
+// The one reader connection.
+struct DeviceConnection {
+  PlatformHandle deviceHandle = kNoHandle;
+  PreparsedHandle preparsedData = kNoPreparsedData;
+  // From the capabilities; counts the report-ID byte.
+  std::uint16_t FeatureReportByteLength = 0;
+  // IDs of the last interface examined.
+  HidIds attributes;
+  bool eventMade = false;
+  std::string ErrorText;
+};
+
+bool MatchReaderIds(std::uint16_t vendorId, std::uint16_t productId);
+
+// The device link: finds, opens and closes the reader and runs the feature-report exchanges.
+// Owns the one DeviceConnection. Every failed exchange closes the connection so that the next
+// command searches again.
+class USBIO {
+ public:
+  USBIO(HidPlatform& platform, Pauser& pauser) : platform_(platform), pauser_(pauser) {}
+  USBIO(const USBIO&) = delete;
+  USBIO& operator=(const USBIO&) = delete;
+
+  void InitDeviceLink();
+  void OpenReader();
+  void CloseReader();
+  bool IsReaderOpen() const { return connection_.deviceHandle != kNoHandle; }
+  void PauseWithEvents(unsigned milliseconds) { pauser_.PauseWithEvents(milliseconds); }
+
+  // Opens the reader if it is closed; false when it cannot be, or its report length is 0.
+  bool EnsureReaderOpen();
+  // One HidD_SetFeature / HidD_GetFeature with the connection's handle and exactly
+  // FeatureReportByteLength bytes. False without any call when the buffer is shorter than that
+  // length or nothing is open. Neither closes the connection: the command decides.
+  bool SetFeatureReport(FeatureReport& report);
+  bool GetFeatureReport(FeatureReport& report);
+
+  // A zero-filled request buffer for a command: at least `minimumLength` bytes and never shorter
+  // than the device's report length, so every exchange can pass the device's length safely.
+  FeatureReport MakeRequest(std::uint8_t command, std::uint8_t parameter = 0,
+                            std::size_t minimumLength = 0) const;
+
+  // Command 0xC0. On success `o_sVersion` is the version text (UTF-8); on failure it is left as
+  // it was. Does not open a closed connection.
+  bool ReadFirmwareVersion(std::string& o_sVersion);
+
+  const DeviceConnection& connection() const { return connection_; }
+  std::uint16_t FeatureReportByteLength() const { return connection_.FeatureReportByteLength; }
+  // The connect sequence forgets the length of a search that found nothing.
+  void SetFeatureReportByteLength(std::uint16_t length) {
+    connection_.FeatureReportByteLength = length;
+  }
+  const std::string& ErrorText() const { return connection_.ErrorText; }
+
+ private:
+  bool TryInterface(const std::string& path);
+  PlatformHandle OpenWithFallback(const std::string& path);
+
+  HidPlatform& platform_;
+  Pauser& pauser_;
+  DeviceConnection connection_;
+};
+
+}  // namespace krv

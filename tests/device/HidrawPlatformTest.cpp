@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "device/HidrawPlatform.h"
+#include "device/USBIO.h"
+#include "tests/support/RecordingPauser.h"
+
+namespace krv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HidrawPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("krv-hidraw-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root / "class");
+    fs::create_directories(root / "dev");
+  }
+  void TearDown() override { fs::remove_all(root); }
+  void node(const std::string& name) { fs::create_directories(root / "class" / name); }
+
+  fs::path root;
+};
+
+TEST_F(HidrawPlatformTest, NodesAreListedInTheOrderOfTheirNumbers) {
+  for (const char* name : {"hidraw10", "hidraw2", "hidraw0", "hidrawx", "hidraw", "other1"}) {
+    node(name);
+  }
+  EXPECT_EQ(HidrawPlatform::ListNodes((root / "class").string()),
+            (std::vector<std::string>{"hidraw0", "hidraw2", "hidraw10"}));
+}
+
+TEST_F(HidrawPlatformTest, EnumerationGivesDevicePathsThenEnds) {
+  node("hidraw3");
+  node("hidraw1");
+  HidrawPlatform platform((root / "class").string(), (root / "dev").string());
+  ASSERT_TRUE(platform.openInterfaceSet());
+  EXPECT_EQ(platform.interfaceAt(0).path, (root / "dev" / "hidraw1").string());
+  EXPECT_EQ(platform.interfaceAt(1).path, (root / "dev" / "hidraw3").string());
+  EXPECT_EQ(platform.interfaceAt(2).kind, InterfaceEntry::Kind::End);
+  platform.closeInterfaceSet();
+}
+
+// Nodes that are not HID devices (here: plain files) open but answer no HID ioctl: the search
+// examines each once, takes none and leaves nothing open.
+TEST_F(HidrawPlatformTest, SearchOverNodesThatAreNotReadersFindsNothing) {
+  node("hidraw0");
+  node("hidraw1");
+  std::ofstream(root / "dev" / "hidraw0") << "not a device";
+  HidrawPlatform platform((root / "class").string(), (root / "dev").string());
+  test::RecordingPauser pauser;
+  USBIO usb(platform, pauser);
+  usb.InitDeviceLink();
+  EXPECT_EQ(usb.ErrorText(), "");
+  usb.OpenReader();
+  EXPECT_FALSE(usb.IsReaderOpen());
+  EXPECT_EQ(pauser.waits.size(), 2u);
+}
+
+TEST_F(HidrawPlatformTest, MissingClassFolderIsAnEmptySet) {
+  HidrawPlatform platform((root / "absent").string(), (root / "dev").string());
+  ASSERT_TRUE(platform.openInterfaceSet());
+  EXPECT_EQ(platform.interfaceAt(0).kind, InterfaceEntry::Kind::End);
+}
+
+}  // namespace
+}  // namespace krv
