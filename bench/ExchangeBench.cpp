@@ -1,0 +1,52 @@
+// Host-side cost of one feature-report exchange (a set and a get) through the device link, with
+// the simulated reader answering, so the figure is the link's own overhead.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "device/SimulatedHost.h"
+#include "device/USBIO.h"
+
+namespace {
+
+class NoPause : public krv::Pauser {
+ public:
+  void PauseWithEvents(unsigned) override {}
+};
+
+}  // namespace
+
+int main() {
+  krv::SimulatedHost host;
+  host.addOtherDevices(2);
+  host.addReader();
+  NoPause pauser;
+  krv::USBIO usb(host, pauser);
+  usb.InitDeviceLink();
+  if (!usb.EnsureReaderOpen()) {
+    std::puts("exchange: reader not found");
+    return 1;
+  }
+
+  constexpr int kRounds = 7;
+  constexpr int kExchanges = 20000;
+  std::vector<double> microseconds;
+  for (int round = 0; round < kRounds; ++round) {
+    host.clearLog();  // the log would otherwise grow through the whole run
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kExchanges; ++i) {
+      krv::FeatureReport report = usb.MakeRequest(krv::ReaderCommand::ReadConfig);
+      if (!usb.SetFeatureReport(report) || !usb.GetFeatureReport(report)) return 1;
+    }
+    const std::chrono::duration<double, std::micro> elapsed =
+        std::chrono::steady_clock::now() - start;
+    microseconds.push_back(elapsed.count() / kExchanges);
+  }
+  std::sort(microseconds.begin(), microseconds.end());
+  const double median = microseconds[kRounds / 2];
+  constexpr double kGoal = 20.0;
+  std::printf("exchange: %.2f us per set+get (median of %d x %d); goal < %.0f us; ratio %.3f\n",
+              median, kRounds, kExchanges, kGoal, median / kGoal);
+  return 0;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: the normal build with warnings as
+# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
+# cross builds (32-bit and 64-bit) with their tests under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+echo "== build and test"
+cmake -S . -B build-ci -DCMAKE_BUILD_TYPE=Debug -DKRV_WERROR=ON >/dev/null
+cmake --build build-ci -j"$jobs"
+ctest --test-dir build-ci --output-on-failure -j"$jobs"
+
+echo "== sanitizers"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKRV_WERROR=ON -DKRV_SANITIZE=ON \
+  -DKRV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== windows"
+bash .ci/windows.sh
