@@ -30,8 +30,11 @@ std::vector<std::uint8_t> ReaderModel::stringReply(std::size_t index) const {
   std::vector<std::uint8_t> reply = EmptyReply(ReaderCommand::ReadStringSettings);
   reply[kParameter] = static_cast<std::uint8_t>(index);
   const std::string& text = strings[index];
-  reply[kPayload] = static_cast<std::uint8_t>(text.size());
-  std::copy(text.begin(), text.end(), reply.begin() + kPayload + 1);
+  const auto faulty = lengthOverride.find(index);
+  reply[kPayload] =
+      faulty != lengthOverride.end() ? faulty->second : static_cast<std::uint8_t>(text.size());
+  const std::size_t n = std::min(text.size(), kReportDataLength - kPayload - 1);
+  std::copy_n(text.begin(), n, reply.begin() + kPayload + 1);
   return reply;
 }
 

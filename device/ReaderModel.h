@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,8 @@ class ReaderModel {
   std::array<std::string, 14> strings;
   std::array<std::uint8_t, kLayoutLength> keyLayout{};
   std::string firmware;
+  // A faulty reader's length byte for string k, sent instead of the true length.
+  std::map<std::size_t, std::uint8_t> lengthOverride;
   // The command codes received, oldest first.
   std::vector<std::uint8_t> commandsReceived;
 

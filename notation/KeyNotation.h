@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+// Display text (what the window and settings files hold) to reader text (what the reader keeps).
+// Only a whole text that is exactly "<CR>" or "<SP>" converts; every other text, including one
+// with tokens among other characters or a hex token, passes unchanged. The reader itself decides
+// what tokens inside a longer text mean, so converting them here would change what it receives.
+void RepresentTransKeyCode(std::string_view i_sPresentCode, std::string& o_sKeyCode);
+// Reader text to display text: the exact inverse for the texts the write direction converts.
+void KeyCodeTransRepresent(std::string_view sRepresKeyText, std::string& o_RealKeytxt);
+
+}  // namespace krv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "device/FeatureReport.h"
+#include "device/USBIO.h"
+#include "settings/SettingsForm.h"
+
+namespace krv {
+
+// The sixteen configuration bytes, report bytes 3 to 18 of commands 0x80 and 0x50.
+using ReaderConfig = std::array<std::uint8_t, 16>;
+inline constexpr std::size_t kConfigFirstByte = kPayloadByte;
+inline constexpr std::size_t kConfigEndByte = kConfigFirstByte + 16;  // one past byte 18
+
+// The code of the first character left after blanks are trimmed from both ends, 0 when none is
+// left; nullopt for a character the code page cannot hold.
+std::optional<std::uint8_t> SentinelCode(std::string_view text);
+
+// The record built from the window's values, in the order the conversions run; nullopt at the
+// first list without a selection or box that cannot be converted.
+std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form);
+
+// Shows a record: the lists in the order tk1, tk2, jis2, output order, each only when its value
+// is a valid position, stopping at the first that is not; then the six numbers and the six
+// sentinels.
+void ApplyReaderConfig(const ReaderConfig& config, SettingsForm& form);
+
+// Command 0x80. On success `o_bCardConfig` holds the whole reply report. Fails without any
+// exchange when the device's report is too short to carry the record.
+bool Program_Get_MSR_Output_Mode(USBIO& usb, std::vector<std::uint8_t>& o_bCardConfig);
+// Command 0x50 with `buffer` (at least 131 bytes, the record at bytes 3 to 18).
+bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer);
+
+// Reads the record and shows it; the form is unchanged when the read fails.
+void ShowReaderConfig(USBIO& usb, SettingsForm& form);
+// Builds the record and writes it; false (nothing sent) when it cannot be built. The write's own
+// result is not part of the answer.
+bool UpdateReaderConfig(USBIO& usb, const SettingsForm& form);
+
+}  // namespace krv

@@ -1,0 +1,75 @@
+#include "settings/SettingsForm.h"
+
+namespace krv {
+namespace {
+
+constexpr std::array<std::string_view, kSettingFieldCount> kFieldNames = {
+    "package_prefix_01",
+    "package_suffix_01",
+    "tk1_prefix_01",
+    "tk1_suffix_01",
+    "tk2_prefix_01",
+    "tk2_suffix_01",
+    "uxJisPrefix",
+    "uxJisSuffix",
+    "txtOKPrefix_01",
+    "txtFailedPrefix_01",
+    "txtTK1ErrMsg_01",
+    "txtTK2ErrMsg_01",
+    "uxJisErrorMessage",
+    "tk1_ss",
+    "tk1_es",
+    "tk2_ss",
+    "tk2_es",
+    "uxJisSS",
+    "uxJisES",
+    "tk1_sc",
+    "tk1_len",
+    "tk2_sc",
+    "tk2_len",
+    "uxJisSC",
+    "uxJisLen",
+    "uxJisStart",
+};
+
+constexpr std::array<std::string_view, kSettingListCount> kListNames = {
+    "tk1_mode", "tk2_mode", "jis2_mode", "output_order"};
+
+}  // namespace
+
+std::string_view SettingFieldName(SettingField field) {
+  return kFieldNames[static_cast<std::size_t>(field)];
+}
+
+SettingField SettingTextField(int stringIndex) {
+  return static_cast<SettingField>(stringIndex);
+}
+
+int SettingListItemCount(SettingList list) {
+  return list == SettingList::output_order ? 6 : 3;
+}
+
+std::string_view SettingListName(SettingList list) {
+  return kListNames[static_cast<std::size_t>(list)];
+}
+
+SettingsForm SettingsForm::Initial() {
+  SettingsForm form;
+  form[SettingField::package_suffix_01] = "<CR>";
+  form[SettingField::tk1_ss] = "%";
+  form[SettingField::tk1_es] = "?";
+  form[SettingField::tk2_ss] = ";";
+  form[SettingField::tk2_es] = "?";
+  form[SettingField::uxJisSS] = "*";
+  form[SettingField::uxJisES] = "?";
+  form[SettingField::tk1_sc] = "1";
+  form[SettingField::tk1_len] = "76";
+  form[SettingField::tk2_sc] = "1";
+  form[SettingField::tk2_len] = "37";
+  form[SettingField::uxJisSC] = "1";
+  form[SettingField::uxJisLen] = "37";
+  form[SettingField::uxJisStart] = std::string(kInitialJisStartCode);
+  return form;
+}
+
+}  // namespace krv

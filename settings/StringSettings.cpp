@@ -1,0 +1,126 @@
+#include "settings/StringSettings.h"
+
+#include <algorithm>
+
+#include "notation/CodePage.h"
+#include "notation/KeyNotation.h"
+
+namespace krv {
+
+const std::array<StringSettingInfo, kStringSettingCount>& StringSettings() {
+  static const std::array<StringSettingInfo, kStringSettingCount> table = {{
+      {0, "package_prefix_01", "PP"},
+      {1, "package_suffix_01", "PS"},
+      {2, "tk1_prefix_01", "TK1P"},
+      {3, "tk1_suffix_01", "TK1S"},
+      {4, "tk2_prefix_01", "TK2P"},
+      {5, "tk2_suffix_01", "TK2S"},
+      {6, "uxJisPrefix", "JIS2P"},
+      {7, "uxJisSuffix", "JIS2S"},
+      {8, "txtOKPrefix_01", "OKPrefix"},
+      {9, "txtFailedPrefix_01", "FailedPrefix"},
+      {10, "txtTK1ErrMsg_01", "TK1ErrMsg"},
+      {11, "txtTK2ErrMsg_01", "TK2ErrMsg"},
+      {12, "uxJisErrorMessage", "JIS2ErrMsg"},
+      {13, "uxJisReadMode", "JIS2Prohibit"},
+  }};
+  return table;
+}
+
+bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view readerText) {
+  if (!usb.EnsureReaderOpen())
+    return false;
+  std::optional<std::vector<std::uint8_t>> bytes = codepage::FromUtf8(readerText);
+  if (!bytes)
+    return false;
+  if (bytes->size() > kMaxStringSettingLength)
+    bytes->resize(kMaxStringSettingLength);
+  constexpr std::size_t kLengthByte = kPayloadByte;
+  constexpr std::size_t kFirstCharacter = kPayloadByte + 1;
+  if (usb.FeatureReportByteLength() < kFirstCharacter + bytes->size())
+    return false;
+
+  FeatureReport report =
+      usb.MakeRequest(ReaderCommand::WriteStringSetting, static_cast<std::uint8_t>(index));
+  report.set(kLengthByte, static_cast<std::uint8_t>(bytes->size()));
+  report.put(kFirstCharacter, *bytes);
+  if (usb.SetFeatureReport(report))
+    return true;
+  usb.CloseReader();
+  return false;
+}
+
+bool WriteAllStringSettings(USBIO& usb, const SettingsForm& form) {
+  for (StringSettingIndex index = 0; index < kReadModeStringIndex; ++index) {
+    std::string readerText;
+    RepresentTransKeyCode(form[SettingTextField(index)], readerText);
+    if (!WriteStringSetting(usb, index, readerText))
+      return false;
+  }
+  return true;
+}
+
+bool ReadAllStringSettings(USBIO& usb, std::array<std::string, kStringSettingCount>& texts) {
+  if (!usb.EnsureReaderOpen())
+    return false;
+  std::array<std::string, kStringSettingCount> read;
+  FeatureReport report = usb.MakeRequest(ReaderCommand::ReadStringSettings);
+  if (!usb.SetFeatureReport(report)) {
+    usb.CloseReader();
+    return false;
+  }
+  const std::size_t reportLength = usb.FeatureReportByteLength();
+  constexpr std::size_t kFirstCharacter = kPayloadByte + 1;
+  for (std::string& text : read) {
+    if (!usb.GetFeatureReport(report)) {
+      usb.CloseReader();
+      return false;
+    }
+    const std::size_t claimed = report.at(kPayloadByte);
+    if (claimed == 0 || claimed > reportLength || reportLength <= kFirstCharacter)
+      continue;
+    // Every byte in the span is a character, zero bytes included: string 13 starts with a 0 for
+    // "Lock Off".
+    const std::size_t available = reportLength - kFirstCharacter;
+    const auto characters = report.bytes().subspan(kFirstCharacter, std::min(claimed, available));
+    KeyCodeTransRepresent(codepage::ToUtf8(characters), text);
+  }
+  texts = std::move(read);
+  return true;
+}
+
+void ShowReadModeSetting(std::string_view text, SettingsForm& form) {
+  std::string startCode;
+  const std::optional<std::u32string> chars = codepage::DecodeUtf8(text);
+  if (chars && !chars->empty()) {
+    const std::optional<std::uint8_t> flag = codepage::ToByte(chars->front());
+    form.readMode = flag == 1 ? 1 : 0;
+    for (std::size_t i = 1; i < chars->size(); ++i) {
+      const std::optional<std::uint8_t> code = codepage::ToByte((*chars)[i]);
+      if (!code || *code < 32 || *code > 127) {
+        startCode += '.';
+      } else if (*code != ' ') {
+        startCode += static_cast<char>(*code);
+      }
+    }
+  }
+  // Blanks are dropped above, so there are none left to trim.
+  form[SettingField::uxJisStart] = startCode;
+}
+
+void ApplyStringSettings(const std::array<std::string, kStringSettingCount>& texts,
+                         SettingsForm& form) {
+  for (StringSettingIndex index = 0; index < kReadModeStringIndex; ++index) {
+    form[SettingTextField(index)] = texts[static_cast<std::size_t>(index)];
+  }
+  ShowReadModeSetting(texts[kReadModeStringIndex], form);
+}
+
+void ShowStringSettings(USBIO& usb, SettingsForm& form) {
+  std::array<std::string, kStringSettingCount> texts;
+  if (!ReadAllStringSettings(usb, texts))
+    return;
+  ApplyStringSettings(texts, form);
+}
+
+}  // namespace krv

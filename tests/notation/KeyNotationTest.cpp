@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "notation/KeyNotation.h"
+#include "notation/NumberText.h"
+#include "notation/TextLines.h"
+
+namespace krv {
+namespace {
+
+std::string ToReader(std::string_view display) {
+  std::string out = "stale";
+  RepresentTransKeyCode(display, out);
+  return out;
+}
+std::string ToDisplay(std::string_view reader) {
+  std::string out = "stale";
+  KeyCodeTransRepresent(reader, out);
+  return out;
+}
+
+TEST(KeyNotationTest, OnlyAWholeTokenConvertsAndBothWaysAreInverse) {
+  struct Case {
+    std::string display;
+    std::string reader;
+  };
+  for (const Case& c : {
+           Case{"", ""},
+           Case{"<CR>", "\r\n"},
+           Case{"<SP>", " "},
+           Case{"<cr>", "<cr>"},  // not a token: letter case counts
+           Case{"<Sp>", "<Sp>"},
+           Case{"abc-12;?", "abc-12;?"},
+           // Tokens among other characters and hex tokens reach the reader as typed.
+           Case{"END<CR>", "END<CR>"},
+           Case{"A<SP>B", "A<SP>B"},
+           Case{"<0x1B>", "<0x1B>"},
+           Case{"<CR><CR>", "<CR><CR>"},
+       }) {
+    EXPECT_EQ(ToReader(c.display), c.reader) << c.display;
+    EXPECT_EQ(ToDisplay(c.reader), c.display) << c.display;
+  }
+  // Reader texts with line breaks or blanks among other characters are shown unchanged.
+  EXPECT_EQ(ToDisplay("A\r\nB"), "A\r\nB");
+  EXPECT_EQ(ToDisplay("  "), "  ");
+  EXPECT_EQ(ToDisplay("\r"), "\r");
+}
+
+TEST(NumberTextTest, ByteNumbersRoundHalfToEvenAndStayInRange) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint8_t> value;
+  };
+  for (const Case& c : {Case{"76", 76},
+                        Case{" 12 ", 12},
+                        Case{"7.5", 8},
+                        Case{"2.5", 2},
+                        Case{"0", 0},
+                        Case{"255", 255},
+                        Case{"255.4", 255},
+                        Case{"076", 76},
+                        Case{"+5", 5},
+                        Case{"1e2", 100},
+                        Case{"-0.4", 0},
+                        Case{"256", std::nullopt},
+                        Case{"255.5", std::nullopt},
+                        Case{"-1", std::nullopt},
+                        Case{"abc", std::nullopt},
+                        Case{"", std::nullopt},
+                        Case{"  ", std::nullopt},
+                        Case{"12a", std::nullopt},
+                        Case{"1 2", std::nullopt},
+                        Case{"inf", std::nullopt},
+                        Case{"1e999", std::nullopt}}) {
+    EXPECT_EQ(ReadByteNumber(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(NumberTextTest, LeadingNumbersAreReadLeniently) {
+  struct Case {
+    const char* text;
+    std::optional<int> value;
+  };
+  for (const Case& c :
+       {Case{"2", 2}, Case{" 4", 4}, Case{"2.5", 2}, Case{"3.5", 4}, Case{"-1", -1},
+        Case{"letters", 0}, Case{"", 0}, Case{"12abc", 12}, Case{"1, 4", 1}, Case{".5", 0},
+        Case{"1.5e1", 15}, Case{"1e", 1}, Case{"99999999999", std::nullopt}}) {
+    EXPECT_EQ(ReadLeadingNumber(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(TextLinesTest, LinesEndAtCrLfOrALoneCrButNotAtALoneLf) {
+  const std::string text = "a\r\nb\rc\nd\r\n\r\ne";
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  std::vector<std::string> lines;
+  for (const auto line : SplitLines(bytes)) lines.emplace_back(line.begin(), line.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c\nd", "", "e"}));
+  const std::vector<std::uint8_t> endsWithBreak = {'x', '\r', '\n'};
+  EXPECT_EQ(SplitLines(endsWithBreak).size(), 1u);
+  EXPECT_TRUE(SplitLines({}).empty());
+}
+
+}  // namespace
+}  // namespace krv

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "settings/KeyMapTable.h"
+#include "tests/settings/ReaderFixture.h"
+
+namespace krv {
+namespace {
+
+std::pair<int, int> Entry(const KeyMapTable& t, unsigned c) {
+  return {t[2 * c], t[2 * c + 1]};
+}
+
+TEST(KeyMapTableTest, BuiltInEnglishTableTypesUsCharacters) {
+  const KeyMapTable t = BuiltInEnglishKeyTable();
+  struct Case {
+    unsigned c;
+    std::pair<int, int> entry;
+  };
+  for (const Case& c :
+       {Case{'\r', {0, 0x28}}, Case{' ', {0, 0x2C}}, Case{'a', {0, 0x04}}, Case{'Z', {1, 0x1D}},
+        Case{'1', {0, 0x1E}}, Case{'0', {0, 0x27}}, Case{'!', {1, 0x1E}}, Case{')', {1, 0x27}},
+        Case{'@', {1, 0x1F}}, Case{'^', {1, 0x23}}, Case{'|', {1, 0x31}}, Case{'"', {1, 0x34}},
+        Case{'~', {1, 0x35}}, Case{'?', {1, 0x38}}, Case{'\t', {0, 0}}, Case{27, {0, 0}},
+        Case{127, {0, 0}}}) {
+    EXPECT_EQ(Entry(t, c.c), c.entry) << int(c.c);
+  }
+  int filled = 0;
+  for (unsigned c = 0; c < 128; ++c) filled += t[2 * c + 1] != 0;
+  EXPECT_EQ(filled, 96) << "95 printable characters and carriage return";
+  EXPECT_TRUE(std::all_of(t.begin() + 256, t.end(), [](auto b) { return b == 0; }));
+}
+
+TEST(KeyMapTableTest, OthersTableDiffersInExactlyTheGermanEntries) {
+  const KeyMapTable english = BuiltInEnglishKeyTable();
+  const KeyMapTable others = BuiltInOthersKeyTable();
+  int differences = 0;
+  for (unsigned c = 0; c < 256; ++c) differences += Entry(english, c) != Entry(others, c);
+  EXPECT_EQ(differences, 31);
+  EXPECT_EQ(Entry(others, '@'), std::make_pair(6, 0x14));
+  EXPECT_EQ(Entry(others, '^'), std::make_pair(16, 0x35));
+  EXPECT_EQ(Entry(others, '`'), std::make_pair(17, 0x2E));
+  EXPECT_EQ(Entry(others, '|'), std::make_pair(0, 0x2C));
+  EXPECT_EQ(Entry(others, 'z'), std::make_pair(0, 0x1C));
+}
+
+std::vector<std::uint8_t> LayoutFile(int lines, const std::function<std::string(int)>& line) {
+  std::string text;
+  for (int k = 0; k < lines; ++k) text += line(k) + "\r\n";
+  return {text.begin(), text.end()};
+}
+std::string Valid(int k) {
+  return "key" + std::to_string(k) + " = " + std::to_string(k % 7) + ", " + std::to_string(k);
+}
+
+TEST(KeyLayoutFileTest, ReadsTheFirst128LinesAndStopsAtErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    KeyLayoutReadResult::Outcome outcome;
+    bool result;
+    std::size_t entriesRead;
+  };
+  using O = KeyLayoutReadResult::Outcome;
+  const auto broken = [](int bad, std::string text) {
+    return LayoutFile(128, [=](int k) { return k == bad ? text : Valid(k); });
+  };
+  for (const Case& c : {
+           Case{"valid", LayoutFile(128, Valid), O::Complete, true, 128},
+           Case{"200 lines", LayoutFile(200, Valid), O::Complete, true, 128},
+           Case{"100 lines", LayoutFile(100, Valid), O::ReadError, true, 100},
+           Case{"51st line lacks '= '", broken(50, "label =1, 4"), O::InvalidLine, false, 50},
+           Case{"a value of 300", broken(70, "x = 300, 4"), O::ReadError, true, 70},
+           Case{"one value only", broken(5, "x = 1"), O::ReadError, true, 5},
+       }) {
+    SCOPED_TRACE(c.name);
+    KeyMapTable table = BuiltInOthersKeyTable();
+    const KeyMapTable before = table;
+    int callbacks = 0;
+    const KeyLayoutReadResult r = ReadKeyLayout(c.file, table, [&] { ++callbacks; });
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.entriesRead, c.entriesRead);
+    EXPECT_EQ(callbacks, static_cast<int>(std::min<std::size_t>(c.entriesRead + 1, 128)));
+    for (unsigned k = 0; k < 128; ++k) {
+      const bool replaced = k < c.entriesRead;
+      const std::pair<int, int> expected =
+          replaced ? std::make_pair(static_cast<int>(k % 7), static_cast<int>(k))
+                   : Entry(before, k);
+      ASSERT_EQ(Entry(table, k).second, expected.second) << k;
+    }
+    if (c.outcome == O::ReadError) {
+      EXPECT_FALSE(r.errorDescription.empty());
+    }
+  }
+}
+
+TEST(KeyLayoutFileTest, ValuesAreReadLeniently) {
+  KeyMapTable table{};
+  const std::vector<std::uint8_t> file = LayoutFile(128, [](int k) {
+    switch (k) {
+      case 0:
+        return std::string("a = b = 1, 4");  // split at the first "= " only
+      case 1:
+        return std::string("= 2.5,3.5,9");  // halves to even; a third value is ignored
+      case 2:
+        return std::string("x = letters, 7");
+      case 3:
+        return std::string("x = 1, 4");
+      default:
+        return Valid(k);
+    }
+  });
+  ASSERT_EQ(ReadKeyLayout(file, table).outcome, KeyLayoutReadResult::Outcome::Complete);
+  EXPECT_EQ(Entry(table, 0), std::make_pair(0, 4));
+  EXPECT_EQ(Entry(table, 1), std::make_pair(2, 4));
+  EXPECT_EQ(Entry(table, 2), std::make_pair(0, 7));
+  EXPECT_EQ(Entry(table, 3), std::make_pair(1, 4));
+}
+
+using KeyLayoutDownloadTest = test::ReaderFixture;
+
+TEST_F(KeyLayoutDownloadTest, FourBlocksCarryTheTable) {
+  ASSERT_TRUE(DownloadKeyLayout(usb, BuiltInEnglishKeyTable()));
+  const auto blocks = sent();
+  ASSERT_EQ(blocks.size(), 4u);
+  for (std::uint8_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(blocks[j][1], 0x30);
+    EXPECT_EQ(blocks[j][2], j);
+  }
+  EXPECT_EQ(std::make_pair(int{blocks[0][29]}, int{blocks[0][30]}), std::make_pair(0, 0x28))
+      << "carriage return";
+  EXPECT_EQ(std::make_pair(int{blocks[1][3]}, int{blocks[1][4]}), std::make_pair(1, 0x1F))
+      << "commercial at";
+  for (int j : {2, 3}) {
+    EXPECT_TRUE(std::all_of(blocks[j].begin() + 3, blocks[j].end(), [](auto b) { return b == 0; }));
+  }
+  EXPECT_EQ(reader().keyLayout, BuiltInEnglishKeyTable());
+}
+
+TEST_F(KeyLayoutDownloadTest, AFailedBlockStopsTheRestAndClosesTheConnection) {
+  host.failNth(HidCall::SetFeature, 2);
+  const KeyMapTable others = BuiltInOthersKeyTable();
+  EXPECT_FALSE(DownloadKeyLayout(usb, others));
+  EXPECT_EQ(sent().size(), 2u);
+  EXPECT_FALSE(usb.IsReaderOpen());
+  EXPECT_TRUE(std::equal(others.begin(), others.begin() + 128, reader().keyLayout.begin()));
+  EXPECT_TRUE(std::all_of(reader().keyLayout.begin() + 128, reader().keyLayout.end(),
+                          [](auto b) { return b == 0; }));
+}
+
+}  // namespace
+}  // namespace krv

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "settings/ReaderConfig.h"
+#include "tests/settings/ReaderFixture.h"
+
+namespace krv {
+namespace {
+
+using ReaderConfigTest = test::ReaderFixture;
+
+TEST_F(ReaderConfigTest, InitialValuesGiveTheKnownRecordWithZerosAfterIt) {
+  ASSERT_TRUE(UpdateReaderConfig(usb, SettingsForm::Initial()));
+  ASSERT_EQ(sent().size(), 1u);
+  std::vector<std::uint8_t> expected(kReaderReportLength, 0);
+  expected[1] = 0x50;
+  const std::vector<std::uint8_t> record = {2,  2, 2, 37, 63, 59, 63, 42,
+                                            63, 0, 1, 76, 1,  37, 1,  37};
+  std::copy(record.begin(), record.end(), expected.begin() + 3);
+  EXPECT_EQ(sent()[0], expected);
+  EXPECT_EQ(std::vector<std::uint8_t>(reader().record.begin(), reader().record.end()), record);
+}
+
+TEST_F(ReaderConfigTest, BoxesThatCannotBeConvertedSendNothing) {
+  struct Case {
+    SettingField field;
+    const char* text;
+    std::optional<std::uint8_t> sent;  // record byte of the field, or nothing sent
+    std::size_t recordByte;
+  };
+  for (const Case& c :
+       {Case{SettingField::tk1_len, "76", 76, 11}, Case{SettingField::tk1_len, " 12 ", 12, 11},
+        Case{SettingField::tk1_len, "7.5", 8, 11}, Case{SettingField::tk1_len, "2.5", 2, 11},
+        Case{SettingField::uxJisLen, "256", std::nullopt, 15},
+        Case{SettingField::tk2_sc, "-1", std::nullopt, 12},
+        Case{SettingField::tk1_sc, "abc", std::nullopt, 10},
+        Case{SettingField::tk1_sc, "", std::nullopt, 10}, Case{SettingField::tk1_ss, "", 0, 3},
+        Case{SettingField::tk1_ss, " ", 0, 3}, Case{SettingField::tk1_ss, " %x ", '%', 3},
+        Case{SettingField::uxJisES, "\u20AC", 0x80, 8},
+        Case{SettingField::uxJisES, "\u3042", std::nullopt, 8}}) {
+    SCOPED_TRACE(std::string(SettingFieldName(c.field)) + " = \"" + c.text + '"');
+    host.clearLog();
+    SettingsForm form = SettingsForm::Initial();
+    form[c.field] = c.text;
+    EXPECT_EQ(UpdateReaderConfig(usb, form), c.sent.has_value());
+    ASSERT_EQ(sent().size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+      EXPECT_EQ(sent()[0][3 + c.recordByte], *c.sent);
+    }
+  }
+}
+
+TEST_F(ReaderConfigTest, AListWithoutSelectionCannotBeBuilt) {
+  SettingsForm form = SettingsForm::Initial();
+  form[SettingList::jis2_mode] = kNoSelection;
+  EXPECT_FALSE(UpdateReaderConfig(usb, form));
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ReaderConfigTest, ShowingStopsAtTheFirstListValueOutOfRange) {
+  const SettingsForm before = [] {
+    SettingsForm f = SettingsForm::Initial();
+    for (int& list : f.lists) list = 1;
+    return f;
+  }();
+  struct Case {
+    std::size_t recordByte;
+    std::uint8_t value;
+    int listsChanged;  // how many lists, in showing order, took the reply's value
+    bool boxesChanged;
+  };
+  for (const Case& c : {Case{0, 3, 0, false}, Case{1, 3, 1, false}, Case{2, 200, 2, false},
+                        Case{9, 6, 3, false}, Case{9, 5, 4, true}}) {
+    SCOPED_TRACE(c.recordByte);
+    reader().record = {0, 0, 0, 0, '%', 0, '?', 'A', 'B', 0, 5, 76, 1, 37, 255, 0};
+    reader().record[c.recordByte] = c.value;
+    SettingsForm form = before;
+    ShowReaderConfig(usb, form);
+    const SettingList order[] = {SettingList::tk1_mode, SettingList::tk2_mode,
+                                 SettingList::jis2_mode, SettingList::output_order};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(form[order[i]] != before[order[i]], i < c.listsChanged) << i;
+    }
+    if (c.boxesChanged) {
+      EXPECT_EQ(form[SettingField::tk1_sc], "5") << "plain decimal, no blank";
+      EXPECT_EQ(form[SettingField::uxJisSC], "255");
+      EXPECT_EQ(form[SettingField::uxJisLen], "0");
+      EXPECT_EQ(form[SettingField::tk1_ss], "") << "code 0 leaves the box empty";
+      EXPECT_EQ(form[SettingField::tk1_es], "%");
+      EXPECT_EQ(form[SettingField::uxJisES], "B");
+    } else {
+      EXPECT_EQ(form.fields, before.fields);
+    }
+  }
+}
+
+TEST_F(ReaderConfigTest, FailedReadChangesNothingAndClosesTheConnection) {
+  for (const HidCall failing : {HidCall::SetFeature, HidCall::GetFeature}) {
+    ASSERT_TRUE(usb.EnsureReaderOpen());
+    host.failNth(failing, 1);
+    SettingsForm form = SettingsForm::Initial();
+    ShowReaderConfig(usb, form);
+    EXPECT_EQ(form, SettingsForm::Initial());
+    EXPECT_FALSE(usb.IsReaderOpen());
+  }
+}
+
+TEST_F(ReaderConfigTest, AReportTooShortForTheRecordIsNeitherReadNorWritten) {
+  SimulatedHost shortHost;
+  shortHost.addReader().featureReportByteLength = 18;
+  USBIO link(shortHost, pauser);
+  link.InitDeviceLink();
+  SettingsForm form = SettingsForm::Initial();
+  form[SettingList::tk1_mode] = 0;
+  ShowReaderConfig(link, form);
+  EXPECT_TRUE(UpdateReaderConfig(link, form));
+  EXPECT_EQ(shortHost.count(HidCall::SetFeature), 0u);
+  EXPECT_EQ(form[SettingList::tk1_mode], 0);
+}
+
+}  // namespace
+}  // namespace krv
