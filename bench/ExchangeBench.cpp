@@ -37,7 +37,8 @@ int main() {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kExchanges; ++i) {
       krv::FeatureReport report = usb.MakeRequest(krv::ReaderCommand::ReadConfig);
-      if (!usb.SetFeatureReport(report) || !usb.GetFeatureReport(report)) return 1;
+      if (!usb.SetFeatureReport(report) || !usb.GetFeatureReport(report))
+        return 1;
     }
     const std::chrono::duration<double, std::micro> elapsed =
         std::chrono::steady_clock::now() - start;

@@ -1,0 +1,75 @@
+// Host-side time of a whole Update and a whole Restore against the simulated reader. On real
+// hardware the 18 reports of an Update take at least 18 ms of full-speed control transfers; the
+// goal is that the host adds under 1% of that.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "device/SimulatedHost.h"
+#include "device/USBIO.h"
+#include "settings/UpdateRestore.h"
+
+namespace {
+
+class NoPause : public krv::Pauser {
+ public:
+  void PauseWithEvents(unsigned) override {}
+};
+
+class NoFiles : public krv::LayoutFileHost {
+ public:
+  std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string&) override {
+    return std::nullopt;
+  }
+  void ProcessEvents() override {}
+  void ShowInvalidLayoutFile(const std::string&) override {}
+  void ShowLayoutReadError(int, const std::string&) override {}
+};
+
+template <typename F>
+double MedianMicroseconds(krv::SimulatedHost& host, F run) {
+  constexpr int kRounds = 9;
+  constexpr int kRuns = 2000;
+  std::vector<double> us;
+  for (int round = 0; round < kRounds; ++round) {
+    host.clearLog();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i) run();
+    const std::chrono::duration<double, std::micro> elapsed =
+        std::chrono::steady_clock::now() - start;
+    us.push_back(elapsed.count() / kRuns);
+  }
+  std::sort(us.begin(), us.end());
+  return us[kRounds / 2];
+}
+
+}  // namespace
+
+int main() {
+  krv::SimulatedHost host;
+  host.addReader();
+  NoPause pauser;
+  krv::USBIO usb(host, pauser);
+  usb.InitDeviceLink();
+  if (!usb.EnsureReaderOpen())
+    return 1;
+
+  krv::SettingsForm form = krv::SettingsForm::Initial();
+  for (int i = 0; i < 13; ++i) form[krv::SettingTextField(i)] = "PREFIX-TEXT-" + std::to_string(i);
+  krv::KeyTables tables;
+  NoFiles files;
+
+  constexpr double kGoal = 180.0;  // microseconds
+  const double update =
+      MedianMicroseconds(host, [&] { krv::UpdateReader(usb, form, tables, "", files); });
+  const double restore = MedianMicroseconds(host, [&] {
+    krv::SettingsForm restored = form;
+    krv::RestoreFromReader(usb, restored);
+  });
+  std::printf("update: %.1f us host-side; goal < %.0f us; ratio %.3f\n", update, kGoal,
+              update / kGoal);
+  std::printf("restore: %.1f us host-side; goal < %.0f us; ratio %.3f\n", restore, kGoal,
+              restore / kGoal);
+  return 0;
+}
