@@ -1,0 +1,649 @@
+#include "app/Form1_KRV.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/UserStore.h"
+
+namespace krv {
+
+namespace {
+
+// Designed sizes, in twips.
+constexpr int kWindowWidth = 10290;
+constexpr int kWindowHeight = 7080;
+constexpr int kSettingTextWidth = 2535;
+constexpr int kSettingTextHeight = 615;
+constexpr int kSmallBoxWidth = 735;
+constexpr int kSmallBoxHeight = 375;
+constexpr int kCommandWidth = 1335;
+constexpr int kCommandHeight = 495;
+constexpr int kLabelHeight = 285;
+constexpr int kListHeight = 375;
+
+// Columns shared by the grids of the three tabs.
+constexpr int kRowLabelLeft = 120;
+constexpr int kRowLabelWidth = 1140;
+constexpr int kPrefixLeft = 1320;
+constexpr int kSuffixLeft = 3975;
+constexpr int kErrorMessageLeft = 6630;
+constexpr int kSentinelColumnLeft[] = {1320, 2175, 3030, 3885};
+
+const QColor kPaneGrey(0xE0, 0xE0, 0xE0);
+constexpr const char* kTagProperty = "Tag";
+const QString kUserSection = QStringLiteral("KeyCode");
+const QString kKeyFileKey = QStringLiteral("File");
+const QString kDefaultKeyFileName = QStringLiteral("germany.key");
+const QString kApplicationTitle = QStringLiteral("USB");
+const QString kDeviceFound = QStringLiteral("Device Found\r\n");
+const QString kDeviceNotFound = QStringLiteral("Device not found\r\n");
+const char* const kDeviceNotFoundWarning =
+    "Device not found. Please attach the device and then run the program again.";
+
+const QStringList kDecodeModes = {QStringLiteral("Disable"), QStringLiteral("Required"),
+                                  QStringLiteral("Enable")};
+constexpr int kDecodeModeEnable = 2;
+const QStringList kOutputOrders = {QStringLiteral("TK1-TK2-JIS2"), QStringLiteral("TK1-JIS2-TK2"),
+                                   QStringLiteral("TK2-TK1-JIS2"), QStringLiteral("TK2-JIS2-TK1"),
+                                   QStringLiteral("JIS2-TK1-TK2"), QStringLiteral("JIS2-TK2-TK1")};
+
+// Any four characters do until the default settings file or the reader supplies the start code.
+const QString kInitialJisStartCode = QStringLiteral("0000");
+
+void SetBase(QWidget* box, const QColor& background) {
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Base, background);
+  box->setPalette(palette);
+}
+
+// Multi-line boxes have no maximum length of their own. Cutting after every change covers typing,
+// pasting and text put in by the program alike: the program's text keeps its first characters,
+// and a keystroke into a full box is dropped rather than pushing text out at the end.
+void LimitLength(QPlainTextEdit* box, int maxLength) {
+  auto changeEnd = std::make_shared<int>(0);
+  QObject::connect(box->document(), &QTextDocument::contentsChange, box,
+                   [changeEnd](int position, int, int added) { *changeEnd = position + added; });
+  QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, maxLength, changeEnd] {
+    const int length = static_cast<int>(box->toPlainText().size());
+    const int excess = length - maxLength;
+    if (excess <= 0) {
+      return;
+    }
+    const int end = std::clamp(*changeEnd, excess, length);
+    QTextCursor cut(box->document());
+    cut.setPosition(end - excess);
+    cut.setPosition(end, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+  });
+}
+
+QPlainTextEdit* MakeMultiLine(QPlainTextEdit* box, Qt::ScrollBarPolicy verticalScrollBar) {
+  box->setVerticalScrollBarPolicy(verticalScrollBar);
+  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // As in the rest of the window, Tab moves on to the next control.
+  box->setTabChangesFocus(true);
+  return box;
+}
+
+// The toolkit's own font, marked as set so that it is not replaced by the window's font.
+QFont DefaultFont() {
+  QFont font = QApplication::font();
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  return font;
+}
+
+bool IsLine(const QWidget* widget) {
+  const auto* frame = qobject_cast<const QFrame*>(widget);
+  return frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+}
+
+}  // namespace
+
+Form1_KRV::Form1_KRV(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
+                     QWidget* parent)
+    : QWidget(parent),
+      usb_(usb),
+      prompter_(prompter),
+      store_(store),
+      programFolder_(std::move(programFolder)) {
+  setObjectName(QStringLiteral("Form1_KRV"));
+  setWindowTitle(kDesignedCaption);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  // The designed face is missing on most systems; the fallbacks keep its narrow proportions.
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(9.75);
+  setFont(font);
+  setFixedSize(Twips(0, 0, kWindowWidth, kWindowHeight).size());
+
+  BuildOutsideTabs();
+  BuildGeneralTab(uxTab_->widget(0));
+  BuildIsoTracksTab(uxTab_->widget(1));
+  BuildJis2TracksTab(uxTab_->widget(2));
+  ConnectEvents();
+  Load();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Designer helpers
+
+QRect Form1_KRV::Twips(int left, int top, int width, int height) const {
+  const double x = logicalDpiX() / 1440.0;
+  const double y = logicalDpiY() / 1440.0;
+  return QRect(qRound(left * x), qRound(top * y), qRound(width * x), qRound(height * y));
+}
+
+template <class Control>
+Control* Form1_KRV::AddControl(QWidget* parent, const char* name, const QString& tag) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setProperty(kTagProperty, tag);
+  controls_.push_back(control);
+  return control;
+}
+
+QPushButton* Form1_KRV::AddButton(QWidget* parent, const char* name, const QString& caption,
+                                  QRect place) {
+  auto* button = AddControl<QPushButton>(parent, name);
+  button->setText(caption);
+  button->setGeometry(place);
+  return button;
+}
+
+QLabel* Form1_KRV::AddLabel(QWidget* parent, const char* name, const QString& caption, QRect place,
+                            Qt::Alignment alignment) {
+  auto* label = AddControl<QLabel>(parent, name);
+  label->setText(caption);
+  label->setAlignment(alignment);
+  label->setGeometry(place);
+  return label;
+}
+
+QPlainTextEdit* Form1_KRV::AddSettingText(QWidget* parent, const char* name, QRect place) {
+  auto* box = MakeMultiLine(AddControl<QPlainTextEdit>(parent, name, kSettingFieldTag),
+                            Qt::ScrollBarAlwaysOn);
+  box->setGeometry(place);
+  LimitLength(box, kSettingTextMaxLength);
+  return box;
+}
+
+QLineEdit* Form1_KRV::AddSmallBox(QWidget* parent, const char* name, const QString& text,
+                                  QRect place, int maxLength, const QString& toolTip) {
+  auto* box = AddControl<QLineEdit>(parent, name, kSettingFieldTag);
+  if (maxLength > 0) {
+    box->setMaxLength(maxLength);
+    box->setAlignment(Qt::AlignCenter);
+  }
+  box->setText(text);
+  box->setToolTip(toolTip);
+  box->setGeometry(place);
+  return box;
+}
+
+QComboBox* Form1_KRV::AddModeList(QWidget* parent, const char* name, bool editable, QRect place) {
+  auto* list = AddControl<QComboBox>(parent, name);
+  list->setEditable(editable);
+  list->setGeometry(place);
+  return list;
+}
+
+// A designed line is a one-pixel stroke in one shade; a dark one over a light one looks etched.
+QFrame* Form1_KRV::AddLine(QWidget* parent, const char* name, QRect place,
+                           QPalette::ColorRole shade) {
+  auto* line = AddControl<QFrame>(parent, name);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setLineWidth(1);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::WindowText, palette.color(shade));
+  line->setPalette(palette);
+  line->setGeometry(place.x(), place.y(), place.width(), 1);
+  return line;
+}
+
+// A lone separator draws both shades itself.
+QFrame* Form1_KRV::AddEtchedLine(QWidget* parent, const char* name, QRect place) {
+  auto* line = AddControl<QFrame>(parent, name);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setLineWidth(1);
+  line->setGeometry(place.x(), place.y(), place.width(), 2);
+  return line;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controls
+
+void Form1_KRV::BuildOutsideTabs() {
+  // One row of commands, left to right, spread between the left margin and the pane's right edge.
+  const std::pair<const char*, QString> commands[] = {
+      {"Command14", QStringLiteral("Connect")},
+      {"uxRestoreMsrSettings", QStringLiteral("Restore")},
+      {"uxOpenSettingFile", QStringLiteral("Open...")},
+      {"uxSaveSettings", QStringLiteral("Save...")},
+      {"Command_card", QStringLiteral("Update")},
+      {"CmdASCIITable", QStringLiteral("ASCII Table...")},
+      {"Command13", QStringLiteral("Exit")}};
+  constexpr int kRowStep = 1460;
+  std::vector<QPushButton*> row;
+  for (const auto& [name, caption] : commands) {
+    const int left = 120 + static_cast<int>(row.size()) * kRowStep;
+    row.push_back(AddButton(this, name, caption, Twips(left, 6480, kCommandWidth, kCommandHeight)));
+  }
+  Command14_ = row.front();
+  uxRestoreMsrSettings_ = row[1];
+  QPushButton* asciiTable = row[5];
+  Command13_ = row.back();
+  uxRestoreMsrSettings_->setEnabled(false);
+  asciiTable->setFont(DefaultFont());
+
+  info_ = MakeMultiLine(AddControl<QPlainTextEdit>(this, "info"), Qt::ScrollBarAsNeeded);
+  info_->setGeometry(Twips(1200, 5160, 9015, 735));
+  SetBase(info_, kPaneGrey);
+
+  // One line high: a scroll bar would not fit beside it.
+  txtFirmware_ =
+      MakeMultiLine(AddControl<QPlainTextEdit>(this, "txtFirmware"), Qt::ScrollBarAlwaysOff);
+  txtFirmware_->setGeometry(Twips(1200, 6000, 9015, 375));
+  txtFirmware_->setReadOnly(true);
+  SetBase(txtFirmware_, kPaneGrey);
+
+  AddLabel(this, "Label13", QStringLiteral("Message:"), Twips(120, 5160, 1050, kLabelHeight));
+  AddLabel(this, "Label29", QStringLiteral("Firmware:"), Twips(120, 6045, 1050, kLabelHeight));
+
+  Timer1_ = AddControl<QTimer>(this, "Timer1");
+  Timer1_->setInterval(100);
+  Timer1_->setSingleShot(true);
+
+  uxTab_ = AddControl<QTabWidget>(this, "uxTab");
+  uxTab_->setGeometry(Twips(120, 120, 9975, 4815));
+  uxTab_->addTab(new QWidget, QStringLiteral("General"));
+  uxTab_->addTab(new QWidget, QStringLiteral("ISO Tracks"));
+  uxTab_->addTab(new QWidget, QStringLiteral("JIS2 Tracks"));
+}
+
+void Form1_KRV::BuildGeneralTab(QWidget* page) {
+  AddLabel(page, "Label7", QStringLiteral("Prefix"),
+           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label8", QStringLiteral("Suffix"),
+           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label10", QStringLiteral("Package:"),
+           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
+  package_prefix_01_ = AddSettingText(
+      page, "package_prefix_01", Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
+  package_suffix_01_ = AddSettingText(
+      page, "package_suffix_01", Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
+  AddLabel(page, "Label28", QStringLiteral("Delimiter:"),
+           Twips(kRowLabelLeft, 1320, kRowLabelWidth, kSettingTextHeight));
+  AddLabel(page, "Label20", QStringLiteral("Succeed:"),
+           Twips(kPrefixLeft, 1050, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label24", QStringLiteral("Failed:"),
+           Twips(kSuffixLeft, 1050, kSettingTextWidth, kLabelHeight));
+  AddSettingText(page, "txtOKPrefix_01",
+                 Twips(kPrefixLeft, 1320, kSettingTextWidth, kSettingTextHeight));
+  AddSettingText(page, "txtFailedPrefix_01",
+                 Twips(kSuffixLeft, 1320, kSettingTextWidth, kSettingTextHeight));
+
+  auto* decodeMode = AddControl<QGroupBox>(page, "Frame3");
+  decodeMode->setTitle(QStringLiteral("Decode Mode"));
+  decodeMode->setGeometry(Twips(120, 2160, 9660, 1680));
+  constexpr int kListWidth = 2160;
+  AddLabel(decodeMode, "Label15", QStringLiteral("Track 1:"), Twips(360, 480, 1200, kListHeight));
+  tk1_mode_ = AddModeList(decodeMode, "tk1_mode", false, Twips(1560, 480, kListWidth, kListHeight));
+  AddLabel(decodeMode, "Label16", QStringLiteral("Track 2:"), Twips(360, 1080, 1200, kListHeight));
+  tk2_mode_ =
+      AddModeList(decodeMode, "tk2_mode", false, Twips(1560, 1080, kListWidth, kListHeight));
+  AddLabel(decodeMode, "out_order", QStringLiteral("Output Order:"),
+           Twips(4920, 480, 1560, kListHeight));
+  output_order_ =
+      AddModeList(decodeMode, "output_order", false, Twips(6480, 480, kListWidth, kListHeight));
+  QLabel* jis2Label =
+      AddLabel(decodeMode, "Label4", QStringLiteral("JIS2:"), Twips(4920, 1080, 1560, kListHeight));
+  jis2Label->setFont(DefaultFont());
+  jis2_mode_ =
+      AddModeList(decodeMode, "jis2_mode", true, Twips(6480, 1080, kListWidth, kListHeight));
+  jis2_mode_->setEditText(QStringLiteral("Combo1"));
+
+  auto* language = AddControl<QGroupBox>(page, "Frame1");
+  language->setTitle(QStringLiteral("Language"));
+  language->setGeometry(Twips(6630, 60, 3150, 2040));
+  auto* english = AddControl<QRadioButton>(language, "language(0)");
+  english->setText(QStringLiteral("English"));
+  english->setGeometry(Twips(240, 300, 1200, 300));
+  english->setChecked(true);
+  auto* others = AddControl<QRadioButton>(language, "language(1)");
+  others->setText(QStringLiteral("Others"));
+  others->setGeometry(Twips(1560, 300, 1200, 300));
+  txtKeyFile_ =
+      MakeMultiLine(AddControl<QPlainTextEdit>(language, "txtKeyFile", kLanguageOptionTag),
+                    Qt::ScrollBarAsNeeded);
+  txtKeyFile_->setGeometry(Twips(240, 660, 2670, 735));
+  txtKeyFile_->setReadOnly(true);
+  txtKeyFile_->setEnabled(false);
+  txtKeyFile_->setFont(DefaultFont());
+  SetBase(txtKeyFile_, txtKeyFile_->palette().color(QPalette::Button));
+  QPushButton* select =
+      AddButton(language, "Command15", QStringLiteral("Select..."), Twips(1695, 1485, 1215, 435));
+  select->setProperty(kTagProperty, kLanguageOptionTag);
+  select->setEnabled(false);
+  QPushButton* download =
+      AddButton(language, "DownLanguage", QStringLiteral("Update"), Twips(240, 1485, 1215, 435));
+  download->setVisible(false);
+}
+
+void Form1_KRV::BuildIsoTracksTab(QWidget* page) {
+  AddLabel(page, "Label1", QStringLiteral("Prefix"),
+           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label2", QStringLiteral("Suffix"),
+           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label3", QStringLiteral("Error Message"),
+           Twips(kErrorMessageLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label11", QStringLiteral("Track 1:"),
+           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
+  AddLabel(page, "Label9", QStringLiteral("Track 2:"),
+           Twips(kRowLabelLeft, 1080, kRowLabelWidth, kSettingTextHeight));
+  const char* const rows[2][3] = {{"tk1_prefix_01", "tk1_suffix_01", "txtTK1ErrMsg_01"},
+                                  {"tk2_prefix_01", "tk2_suffix_01", "txtTK2ErrMsg_01"}};
+  const int columns[] = {kPrefixLeft, kSuffixLeft, kErrorMessageLeft};
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      AddSettingText(
+          page, rows[row][column],
+          Twips(columns[column], 360 + row * 720, kSettingTextWidth, kSettingTextHeight));
+    }
+  }
+
+  const int lineWidth = kErrorMessageLeft + kSettingTextWidth - kRowLabelLeft;
+  AddLine(page, "Line1", Twips(kRowLabelLeft, 1920, lineWidth, 15), QPalette::Dark);
+  AddLine(page, "Line2", Twips(kRowLabelLeft, 1935, lineWidth, 15), QPalette::Light);
+
+  const char* const headings[] = {"Label21", "Label22", "Label5", "Label6"};
+  const QString captions[] = {QStringLiteral("SS"), QStringLiteral("ES"), QStringLiteral("SC"),
+                              QStringLiteral("Len")};
+  for (int column = 0; column < 4; ++column) {
+    AddLabel(page, headings[column], captions[column],
+             Twips(kSentinelColumnLeft[column], 2160, kSmallBoxWidth, kLabelHeight),
+             Qt::AlignCenter);
+  }
+  AddLabel(page, "Label18", QStringLiteral("Track1"),
+           Twips(kRowLabelLeft, 2520, kRowLabelWidth, kSmallBoxHeight));
+  AddLabel(page, "Label17", QStringLiteral("Track2"),
+           Twips(kRowLabelLeft, 3000, kRowLabelWidth, kSmallBoxHeight));
+  const auto box = [this](int column, int top) {
+    return Twips(kSentinelColumnLeft[column], top, kSmallBoxWidth, kSmallBoxHeight);
+  };
+  AddSmallBox(page, "tk1_ss", QStringLiteral("%"), box(0, 2520), 1);
+  AddSmallBox(page, "tk1_es", QStringLiteral("?"), box(1, 2520), 1);
+  AddSmallBox(page, "tk1_sc", QStringLiteral("1"), box(2, 2520), 0,
+              QStringLiteral("Track1 start char"));
+  AddSmallBox(page, "tk1_len", QStringLiteral("76"), box(3, 2520), 0,
+              QStringLiteral("Track1 length"));
+  AddSmallBox(page, "tk2_ss", QStringLiteral(";"), box(0, 3000), 1);
+  AddSmallBox(page, "tk2_es", QStringLiteral("?"), box(1, 3000), 1);
+  AddSmallBox(page, "tk2_sc", QStringLiteral("1"), box(2, 3000), 0,
+              QStringLiteral("Track2 start char"));
+  AddSmallBox(page, "tk2_len", QStringLiteral("37"), box(3, 3000), 0,
+              QStringLiteral("Track2 length"));
+}
+
+void Form1_KRV::BuildJis2TracksTab(QWidget* page) {
+  AddLabel(page, "Label47", QStringLiteral("Prefix"),
+           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label46", QStringLiteral("Suffix"),
+           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label45", QStringLiteral("Error Message"),
+           Twips(kErrorMessageLeft, 120, kSettingTextWidth, kLabelHeight));
+  AddLabel(page, "Label48", QStringLiteral("JIS Track:"),
+           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
+  AddSettingText(page, "uxJisPrefix",
+                 Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
+  AddSettingText(page, "uxJisSuffix",
+                 Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
+  AddSettingText(page, "uxJisErrorMessage",
+                 Twips(kErrorMessageLeft, 360, kSettingTextWidth, kSettingTextHeight));
+
+  const int lineWidth = kErrorMessageLeft + kSettingTextWidth - kRowLabelLeft;
+  AddEtchedLine(page, "Line7", Twips(kRowLabelLeft, 1200, lineWidth, 30));
+
+  const char* const headings[] = {"Label54", "Label53", "Label14", "Label19"};
+  const QString captions[] = {QStringLiteral("SS"), QStringLiteral("ES"), QStringLiteral("SC"),
+                              QStringLiteral("Len")};
+  for (int column = 0; column < 4; ++column) {
+    AddLabel(page, headings[column], captions[column],
+             Twips(kSentinelColumnLeft[column], 1440, kSmallBoxWidth, kLabelHeight),
+             Qt::AlignCenter);
+  }
+  AddLabel(page, "Label12", QStringLiteral("JIS2"),
+           Twips(kRowLabelLeft, 1800, kRowLabelWidth, kSmallBoxHeight));
+  const auto box = [this](int column) {
+    return Twips(kSentinelColumnLeft[column], 1800, kSmallBoxWidth, kSmallBoxHeight);
+  };
+  AddSmallBox(page, "uxJisSS", QStringLiteral("*"), box(0), 1);
+  AddSmallBox(page, "uxJisES", QStringLiteral("?"), box(1), 1);
+  QLineEdit* startChar = AddSmallBox(page, "uxJisSC", QStringLiteral("1"), box(2));
+  QPalette palette = startChar->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  startChar->setPalette(palette);
+  AddSmallBox(page, "uxJisLen", QStringLiteral("37"), box(3));
+
+  auto* readMode = AddControl<QGroupBox>(page, "Frame2");
+  readMode->setTitle(QStringLiteral("Read mode Information"));
+  readMode->setGeometry(Twips(120, 2400, 5400, 1560));
+  auto* lockOff = AddControl<QRadioButton>(readMode, "uxJisReadMode(0)");
+  lockOff->setText(QStringLiteral("Lock Off"));
+  lockOff->setGeometry(Twips(240, 420, 1320, 300));
+  auto* lock = AddControl<QRadioButton>(readMode, "uxJisReadMode(1)");
+  lock->setText(QStringLiteral("Lock"));
+  lock->setGeometry(Twips(1680, 420, 1080, 300));
+  lock->setChecked(true);
+  AddButton(readMode, "uxJisChangeMode", QStringLiteral("Change mode..."),
+            Twips(2880, 345, 1800, 435));
+  auto* start = AddControl<QLineEdit>(readMode, "uxJisStart", kSettingFieldTag);
+  start->setGeometry(Twips(240, 960, 1455, kSmallBoxHeight));
+  start->setText(kInitialJisStartCode);
+}
+
+void Form1_KRV::ConnectEvents() {
+  connect(Timer1_, &QTimer::timeout, this, [this] {
+    Timer1_->stop();
+    RunCommand([this] { ConnectReader(); });
+  });
+  connect(Command14_, &QPushButton::clicked, this,
+          [this] { RunCommand([this] { ConnectReader(); }); });
+  connect(Command13_, &QPushButton::clicked, this, [this] { RunCommand([this] { close(); }); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load
+
+void Form1_KRV::Load() {
+  setWindowTitle(
+      kDesignedCaption +
+      QStringLiteral(" V%1.%2R%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+  txtKeyFile_->setPlainText(store_.Get(
+      kUserSection, kKeyFileKey,
+      QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + kDefaultKeyFileName)));
+  uxTab_->setCurrentIndex(0);
+  FillModeLists();
+  Timer1_->start();
+  currentField_ = package_prefix_01_;
+  package_suffix_01_->setPlainText(QStringLiteral("<CR>"));
+  tk1_mode_->setCurrentIndex(kDecodeModeEnable);
+  tk2_mode_->setCurrentIndex(kDecodeModeEnable);
+  jis2_mode_->setCurrentIndex(kDecodeModeEnable);
+  output_order_->setCurrentIndex(0);
+}
+
+void Form1_KRV::FillModeLists() {
+  for (QComboBox* list : {tk1_mode_, tk2_mode_, jis2_mode_}) {
+    list->clear();
+    list->addItems(kDecodeModes);
+  }
+  output_order_->clear();
+  output_order_->addItems(kOutputOrders);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window services
+
+void Form1_KRV::ShowMessage(bool clear, const QString& text) {
+  if (clear) {
+    info_->clear();
+  }
+  QTextCursor end(info_->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(text);
+}
+
+void Form1_KRV::SetControlsEnabled(bool enabled) {
+  for (QObject* control : controls_) {
+    auto* widget = qobject_cast<QWidget*>(control);
+    // The timer and the lines have no enabled state of their own.
+    if (!widget || IsLine(widget)) {
+      continue;
+    }
+    if (widget->property(kTagProperty).toString() == kLanguageOptionTag) {
+      continue;
+    }
+    widget->setEnabled(enabled);
+  }
+  // Connect stays usable whatever happened, so the operator can always try again.
+  Command14_->setEnabled(true);
+}
+
+void Form1_KRV::ClearSettingFields() {
+  for (QObject* control : controls_) {
+    if (control->property(kTagProperty).toString() == kSettingFieldTag) {
+      SetControlText(control, QString());
+    }
+  }
+}
+
+void Form1_KRV::ConnectReader() {
+  setCursor(Qt::WaitCursor);
+  usb_.InitDeviceLink();
+  usb_.OpenReader();
+  const bool found = usb_.ErrorText().empty() && usb_.IsReaderOpen();
+  if (!found) {
+    usb_.SetFeatureReportByteLength(0);
+  }
+  if (usb_.FeatureReportByteLength() != 0) {
+    ShowMessage(true, kDeviceFound);
+    SetControlsEnabled(true);
+    std::string version;
+    const bool read = usb_.ReadFirmwareVersion(version);
+    txtFirmware_->setPlainText(read ? QString::fromStdString(version) : QString());
+  } else {
+    prompter_.MessageBox(kDeviceNotFoundWarning, kApplicationTitle.toStdString(),
+                         MessageIcon::Exclamation, MessageButtons::Ok);
+    ShowMessage(true, kDeviceNotFound);
+    SetControlsEnabled(false);
+  }
+  unsetCursor();
+}
+
+bool Form1_KRV::RunCommand(const std::function<void()>& command) {
+  if (commandRunning_)
+    return false;
+  commandRunning_ = true;
+  command();
+  commandRunning_ = false;
+  if (closeRequested_) {
+    closeRequested_ = false;
+    close();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control texts
+
+QString Form1_KRV::ControlText(const QObject* control) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(control))
+    return line->text();
+  if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
+    return box->toPlainText();
+  if (const auto* list = qobject_cast<const QComboBox*>(control))
+    return list->currentText();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+    return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(control))
+    return label->text();
+  if (const auto* frame = qobject_cast<const QGroupBox*>(control))
+    return frame->title();
+  return {};
+}
+
+void Form1_KRV::SetControlText(QObject* control, const QString& text) {
+  if (auto* line = qobject_cast<QLineEdit*>(control)) {
+    line->setText(text);
+  } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
+    box->setPlainText(text);
+  } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+    list->setCurrentText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setText(text);
+  } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+    frame->setTitle(text);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events
+
+void Form1_KRV::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    CentreOnScreen();
+  }
+}
+
+void Form1_KRV::CentreOnScreen() {
+  const QScreen* screen = this->screen();
+  if (!screen)
+    return;
+  const QRect area = screen->availableGeometry();
+  const QSize outer = frameGeometry().size();
+  move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+void Form1_KRV::closeEvent(QCloseEvent* event) {
+  // A running command still works on this window from inside its pauses; the close takes effect
+  // as soon as it returns.
+  if (commandRunning_) {
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace krv

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QPalette>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "app/Prompter.h"
+#include "device/USBIO.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+
+namespace krv {
+
+class UserStore;
+
+// The utility's one main window. Its controls are the only copy of the settings while the program
+// runs; commands read them, call the core and write the results back.
+class Form1_KRV : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kVersionMajor = 1;
+  static constexpr int kVersionMinor = 0;
+  static constexpr int kVersionRevision = 1;
+  static inline const QString kDesignedCaption =
+      QStringLiteral("DezUdudur Card Reader Configuration Utility");
+  // A control's "Tag" property: setting fields carry kSettingFieldTag; controls whose enabled
+  // state belongs to the language option carry kLanguageOptionTag. The two differ only in case.
+  static inline const QString kSettingFieldTag = QStringLiteral("x");
+  static inline const QString kLanguageOptionTag = QStringLiteral("X");
+  static constexpr int kSettingTextMaxLength = 31;
+
+  Form1_KRV(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
+            QWidget* parent = nullptr);
+
+  // Shows `text` in the message pane, after emptying it when `clear` is true.
+  void ShowMessage(bool clear, const QString& text);
+  void SetControlsEnabled(bool enabled);
+  void ClearSettingFields();
+  void ConnectReader();
+
+  // Runs one operator command unless another is still running (a search processes window events
+  // while it waits, so clicks and timer ticks arrive in the middle of it). False when refused.
+  bool RunCommand(const std::function<void()>& command);
+  bool IsCommandRunning() const { return commandRunning_; }
+
+  // The setting text field that the ASCII table inserts into.
+  QWidget* CurrentField() const { return currentField_; }
+  void SetCurrentField(QWidget* field) { currentField_ = field; }
+
+  // Every control of the window in the order they were designed, timer and lines included.
+  const std::vector<QObject*>& Controls() const { return controls_; }
+
+  // The text of a text box, label, button, frame or list, whatever its kind; empty for controls
+  // without one. Setting a text on a control without one does nothing.
+  static QString ControlText(const QObject* control);
+  static void SetControlText(QObject* control, const QString& text);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Building the window.
+  void BuildOutsideTabs();
+  void BuildGeneralTab(QWidget* page);
+  void BuildIsoTracksTab(QWidget* page);
+  void BuildJis2TracksTab(QWidget* page);
+  void ConnectEvents();
+
+  // Load steps run by the constructor.
+  void Load();
+  void FillModeLists();
+
+  // Designer helpers: sizes and places are in twips and become pixels at the screen's resolution.
+  QRect Twips(int left, int top, int width, int height) const;
+  template <class Control>
+  Control* AddControl(QWidget* parent, const char* name, const QString& tag = {});
+  QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, QRect place);
+  QLabel* AddLabel(QWidget* parent, const char* name, const QString& caption, QRect place,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+  QPlainTextEdit* AddSettingText(QWidget* parent, const char* name, QRect place);
+  QLineEdit* AddSmallBox(QWidget* parent, const char* name, const QString& text, QRect place,
+                         int maxLength = 0, const QString& toolTip = {});
+  QComboBox* AddModeList(QWidget* parent, const char* name, bool editable, QRect place);
+  QFrame* AddLine(QWidget* parent, const char* name, QRect place, QPalette::ColorRole shade);
+  QFrame* AddEtchedLine(QWidget* parent, const char* name, QRect place);
+
+  void CentreOnScreen();
+
+  USBIO& usb_;
+  Prompter& prompter_;
+  UserStore& store_;
+  QString programFolder_;
+
+  std::vector<QObject*> controls_;
+  QWidget* currentField_ = nullptr;
+  bool commandRunning_ = false;
+  bool closeRequested_ = false;
+  bool shownOnce_ = false;
+
+  QTabWidget* uxTab_ = nullptr;
+  QTimer* Timer1_ = nullptr;
+  QPushButton* Command14_ = nullptr;
+  QPushButton* uxRestoreMsrSettings_ = nullptr;
+  QPushButton* Command13_ = nullptr;
+  QPlainTextEdit* info_ = nullptr;
+  QPlainTextEdit* txtFirmware_ = nullptr;
+  QPlainTextEdit* txtKeyFile_ = nullptr;
+  QPlainTextEdit* package_prefix_01_ = nullptr;
+  QPlainTextEdit* package_suffix_01_ = nullptr;
+  QComboBox* tk1_mode_ = nullptr;
+  QComboBox* tk2_mode_ = nullptr;
+  QComboBox* output_order_ = nullptr;
+  QComboBox* jis2_mode_ = nullptr;
+};
+
+}  // namespace krv

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "device/USBIO.h"
+
+namespace krv {
+
+// Waits for the reader search inside a local event loop, so the window keeps repainting and taking
+// input while the thread sleeps between events instead of spinning.
+class QtPauser : public Pauser {
+ public:
+  void PauseWithEvents(unsigned milliseconds) override;
+};
+
+}  // namespace krv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/Prompter.h"
+
+namespace krv {
+
+// Asks the operator with Qt's modal message boxes, centred over the main window once it is set.
+class QtPrompter : public Prompter {
+ public:
+  explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+  void SetParent(QWidget* parent) { parent_ = parent; }
+
+  MessageAnswer MessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
+                           MessageButtons buttons) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+}  // namespace krv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+namespace krv {
+
+// The per-user values the utility keeps between runs (the layout file's path, the scrambled JIS2
+// password), by section and key, in an INI file under the application title "USB".
+class UserStore {
+ public:
+  // The operator's own store.
+  UserStore();
+  // A store kept in the given file, for tests and for running from a removable drive.
+  explicit UserStore(const QString& filePath);
+  UserStore(const UserStore&) = delete;
+  UserStore& operator=(const UserStore&) = delete;
+
+  QString Get(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+  void Set(const QString& section, const QString& key, const QString& value);
+
+ private:
+  static QString KeyPath(const QString& section, const QString& key);
+  QSettings settings_;
+};
+
+}  // namespace krv

@@ -1,0 +1,45 @@
+#include "app/mod_Init.h"
+
+#include <QApplication>
+
+#include "app/Form1_KRV.h"
+#include "app/QtPauser.h"
+#include "app/QtPrompter.h"
+#include "app/UserStore.h"
+#include "device/USBIO.h"
+
+#ifdef _WIN32
+#include "device/WindowsHidPlatform.h"
+#else
+#include "device/HidrawPlatform.h"
+#endif
+
+namespace mod_Init {
+
+int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
+        const QString& programFolder) {
+  krv::QtPauser pauser;
+  krv::USBIO usb(platform, pauser);
+  usb.InitDeviceLink();
+  krv::QtPrompter prompter;
+  krv::Form1_KRV window(usb, prompter, store, programFolder);
+  prompter.SetParent(&window);
+  app.setQuitOnLastWindowClosed(true);
+  window.show();
+  return app.exec();
+}
+
+int Main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The title the per-user store and every message box go by.
+  QApplication::setApplicationName(QStringLiteral("USB"));
+#ifdef _WIN32
+  krv::WindowsHidPlatform platform;
+#else
+  krv::HidrawPlatform platform;
+#endif
+  krv::UserStore store;
+  return Run(app, platform, store, QCoreApplication::applicationDirPath());
+}
+
+}  // namespace mod_Init

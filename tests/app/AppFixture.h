@@ -1,0 +1,113 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "app/Form1_KRV.h"
+#include "app/UserStore.h"
+#include "device/SimulatedHost.h"
+#include "device/USBIO.h"
+#include "tests/support/RecordingPauser.h"
+#include "tests/support/ScriptedPrompter.h"
+
+namespace krv::test {
+
+// The main window on a simulated host, with waits recorded, message boxes answered from a script
+// and the per-user store in a temporary file.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.isValid());
+    store = std::make_unique<UserStore>(temp.filePath(QStringLiteral("USB.ini")));
+    usb.InitDeviceLink();
+  }
+
+  QString ProgramFolder() const { return temp.filePath(QStringLiteral("program")); }
+
+  // The window as the start-up shows it, before Timer1 has ticked.
+  Form1_KRV& Open() {
+    window = std::make_unique<Form1_KRV>(usb, prompter, *store, ProgramFolder());
+    window->show();
+    return *window;
+  }
+
+  // The window after the start-up connect has run.
+  Form1_KRV& StartUp() {
+    Open();
+    RunEventsWhile([this] { return StartUpTimer()->isActive(); });
+    return *window;
+  }
+
+  // Processes window events while `condition` holds, for at most `limitMs`.
+  template <class Condition>
+  static void RunEventsWhile(Condition condition, int limitMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (condition() && clock.elapsed() < limitMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+  }
+  static void RunEventsFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    RunEventsWhile([&] { return clock.elapsed() < ms; }, ms + 1000);
+  }
+
+  template <class Control = QWidget>
+  Control* Find(const QString& name) const {
+    return window->findChild<Control*>(name);
+  }
+  QTimer* StartUpTimer() const { return window->findChild<QTimer*>(QStringLiteral("Timer1")); }
+  // The text the operator reads on a control, whatever its kind.
+  static QString Shown(const QObject* control) {
+    if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
+      return box->toPlainText();
+    if (const auto* line = qobject_cast<const QLineEdit*>(control))
+      return line->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(control))
+      return list->currentText();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+      return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+      return label->text();
+    if (const auto* frame = qobject_cast<const QGroupBox*>(control))
+      return frame->title();
+    return {};
+  }
+  QString Text(const QString& name) const {
+    const QObject* control = Find<QObject>(name);
+    EXPECT_NE(control, nullptr) << name.toStdString();
+    return Shown(control);
+  }
+  void Click(const QString& name) const {
+    auto* button = Find<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+  }
+  // What the operator sees of a control being enabled, before any parent's state is applied.
+  static bool OwnEnabled(const QWidget* control) {
+    return !control->testAttribute(Qt::WA_ForceDisabled);
+  }
+
+  SimulatedHost host;
+  RecordingPauser pauser;
+  USBIO usb{host, pauser};
+  ScriptedPrompter prompter;
+  QTemporaryDir temp;
+  std::unique_ptr<UserStore> store;
+  std::unique_ptr<Form1_KRV> window;
+};
+
+}  // namespace krv::test
