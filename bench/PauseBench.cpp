@@ -1,0 +1,46 @@
+// CPU used by the search's one-second pause as a share of its wall time, and the shortest wait
+// seen. A busy loop would use about 100%; the wait must never be shorter than asked.
+#include <time.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "app/QtPauser.h"
+
+namespace {
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  krv::QtPauser pauser;
+  constexpr int kWaits = 5;
+  double wall = 0;
+  double cpu = 0;
+  double shortest = 1e9;
+  for (int i = 0; i < kWaits; ++i) {
+    const double cpuStart = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    pauser.PauseWithEvents(1000);
+    const std::chrono::duration<double, std::milli> waited =
+        std::chrono::steady_clock::now() - start;
+    cpu += CpuSeconds() - cpuStart;
+    wall += waited.count() / 1000.0;
+    shortest = std::min(shortest, waited.count());
+  }
+  const double share = 100.0 * cpu / wall;
+  std::printf("pause: CPU %.3f%% of wall time over %d waits of 1000 ms; goal < 3%%; ratio %.3f\n",
+              share, kWaits, share / 3.0);
+  std::printf("pause: shortest wait %.3f ms; goal >= 1000 ms; %s\n", shortest,
+              shortest >= 1000.0 ? "ok" : "TOO SHORT");
+  return shortest >= 1000.0 ? 0 : 1;
+}
