@@ -15,12 +15,10 @@ TEST(UdevRuleTest, MatchesTheReaderIdsOnlyAndTagsItForTheSeat) {
   ASSERT_TRUE(file) << KRV_UDEV_RULE_FILE;
   std::stringstream text;
   text << file.rdbuf();
-  char vendor[64];
-  char product[64];
-  std::snprintf(vendor, sizeof vendor, "ATTRS{idVendor}==\"%04x\"", ReaderVendorId);
-  std::snprintf(product, sizeof product, "ATTRS{idProduct}==\"%04x\"", ReaderProductId);
-  EXPECT_NE(text.str().find(vendor), std::string::npos);
-  EXPECT_NE(text.str().find(product), std::string::npos);
+  char device[64];
+  std::snprintf(device, sizeof device, "KERNELS==\"0003:%04X:%04X.*\"", ReaderVendorId,
+                ReaderProductId);
+  EXPECT_NE(text.str().find(device), std::string::npos) << device;
   EXPECT_NE(text.str().find("SUBSYSTEM==\"hidraw\""), std::string::npos);
   EXPECT_NE(text.str().find("TAG+=\"uaccess\""), std::string::npos);
   EXPECT_EQ(text.str().find("MODE="), std::string::npos) << "no world-writable node";

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tools/virtual-reader/ReaderJournal.h"
+#include "tools/virtual-reader/ReaderOptions.h"
+#include "tools/virtual-reader/UhidReader.h"
+
+namespace krv {
+namespace {
+
+// A request as uhid delivers it for HIDIOCSFEATURE: the host's whole buffer, report-ID byte
+// first, with the report number repeated in rnum.
+uhid_event SetRequest(std::uint32_t id, std::vector<std::uint8_t> hostBytes) {
+  uhid_event event{};
+  event.type = UHID_SET_REPORT;
+  event.u.set_report.id = id;
+  event.u.set_report.rnum = hostBytes.at(0);
+  event.u.set_report.rtype = UHID_FEATURE_REPORT;
+  hostBytes.resize(131);
+  event.u.set_report.size = 131;
+  std::copy(hostBytes.begin(), hostBytes.end(), event.u.set_report.data);
+  return event;
+}
+
+uhid_event GetRequest(std::uint32_t id) {
+  uhid_event event{};
+  event.type = UHID_GET_REPORT;
+  event.u.get_report.id = id;
+  event.u.get_report.rtype = UHID_FEATURE_REPORT;
+  return event;
+}
+
+std::vector<std::uint8_t> ReplyBytes(const uhid_event& reply) {
+  const auto& r = reply.u.get_report_reply;
+  return {r.data, r.data + r.size};
+}
+
+class UhidReaderTest : public ::testing::Test {
+ protected:
+  ReaderModel model;
+  std::vector<std::string> log;
+  std::vector<std::string> journal;
+  UhidReader reader{model, [this](const std::string& l) { log.push_back(l); },
+                    [this](const std::string& l) { journal.push_back(l); }};
+};
+
+TEST_F(UhidReaderTest, SetReportReachesTheModelWithoutTheReportIdByte) {
+  const std::optional<uhid_event> reply =
+      reader.answer(SetRequest(42, {0x00, 0x40, 0x03, 0x03, 'a', 'b', 'c'}));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->type, UHID_SET_REPORT_REPLY);
+  EXPECT_EQ(reply->u.set_report_reply.id, 42u);
+  EXPECT_EQ(reply->u.set_report_reply.err, 0);
+  EXPECT_EQ(model.strings[3], "abc");
+  EXPECT_EQ(log, std::vector<std::string>{"set 0x40 param 3 ok"});
+
+  ASSERT_EQ(journal.size(), 1u);
+  const std::optional<JournalEntry> entry = ParseJournalLine(journal[0]);
+  ASSERT_TRUE(entry);
+  std::vector<std::uint8_t> expected = {0x40, 0x03, 0x03, 'a', 'b', 'c'};
+  expected.resize(130);
+  EXPECT_EQ(entry->data, expected) << "130 data bytes, as a USB reader receives them";
+}
+
+TEST_F(UhidReaderTest, SetsTheReaderRefusesFailTheRequest) {
+  const std::optional<uhid_event> unknown = reader.answer(SetRequest(7, {0x00, 0x99}));
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->u.set_report_reply.id, 7u);
+  EXPECT_NE(unknown->u.set_report_reply.err, 0);
+
+  // A host that writes a report number the reader does not have.
+  const std::optional<uhid_event> numbered = reader.answer(SetRequest(8, {0x02, 0x50}));
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(numbered->u.set_report_reply.id, 8u);
+  EXPECT_NE(numbered->u.set_report_reply.err, 0);
+  EXPECT_TRUE(model.commandsReceived.empty());
+}
+
+TEST_F(UhidReaderTest, GetReplyIsTheReportIdByteThenTheModelsReport) {
+  model.firmware = "FW 9";
+  reader.answer(SetRequest(1, {0x00, 0xC0}));
+  const std::optional<uhid_event> reply = reader.answer(GetRequest(2));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->type, UHID_GET_REPORT_REPLY);
+  EXPECT_EQ(reply->u.get_report_reply.id, 2u);
+  EXPECT_EQ(reply->u.get_report_reply.err, 0);
+  std::vector<std::uint8_t> expected = {0x00, 0xC0, 0x00, 'F', 'W', ' ', '9'};
+  expected.resize(131);
+  EXPECT_EQ(ReplyBytes(*reply), expected);
+  EXPECT_EQ(log.back(), "get 0xC0 reply 0");
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(ParseJournalLine(journal[1])->data,
+            std::vector<std::uint8_t>(expected.begin() + 1, expected.end()));
+}
+
+TEST_F(UhidReaderTest, EventsWithoutAReplyAreLeftUnanswered) {
+  for (const std::uint32_t type : {UHID_START, UHID_OPEN, UHID_CLOSE, UHID_STOP, UHID_OUTPUT}) {
+    uhid_event event{};
+    event.type = type;
+    EXPECT_FALSE(reader.answer(event)) << type;
+  }
+}
+
+// The whole exchange over a file that behaves like /dev/uhid (one event per read and write): the
+// device is created with the reader's identity and descriptor, requests are answered in turn, and
+// a stop destroys the device.
+TEST_F(UhidReaderTest, ServeCreatesAnswersAndDestroysOnStop) {
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+  const int kernel = sockets[0];
+  const int device = sockets[1];
+  const timeval timeout{5, 0};
+  ::setsockopt(kernel, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  const int stop = ::eventfd(0, EFD_CLOEXEC);
+
+  bool served = false;
+  std::string error;
+  std::thread serving([&] { served = ServeUhid(device, stop, UhidIdentity{}, reader, error); });
+  const auto receive = [&] {
+    uhid_event event{};
+    EXPECT_GT(::read(kernel, &event, sizeof event), 0);
+    return event;
+  };
+  const auto send = [&](const uhid_event& event) {
+    EXPECT_EQ(::write(kernel, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+  };
+
+  const uhid_event create = receive();
+  EXPECT_EQ(create.type, UHID_CREATE2);
+  EXPECT_EQ(create.u.create2.vendor, ReaderVendorId);
+  EXPECT_EQ(create.u.create2.product, ReaderProductId);
+  EXPECT_EQ(create.u.create2.bus, 0x03) << "USB";
+  EXPECT_EQ(std::vector<std::uint8_t>(create.u.create2.rd_data,
+                                      create.u.create2.rd_data + create.u.create2.rd_size),
+            (std::vector<std::uint8_t>{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x09,
+                                       0x02, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+                                       0x96, 0x82, 0x00, 0xB1, 0x02, 0xC0}));
+
+  send(SetRequest(11, {0x00, 0x80}));
+  const uhid_event setReply = receive();
+  EXPECT_EQ(setReply.type, UHID_SET_REPORT_REPLY);
+  EXPECT_EQ(setReply.u.set_report_reply.id, 11u);
+  send(GetRequest(12));
+  const uhid_event getReply = receive();
+  EXPECT_EQ(getReply.type, UHID_GET_REPORT_REPLY);
+  EXPECT_EQ(getReply.u.get_report_reply.id, 12u);
+  const std::vector<std::uint8_t> report = ReplyBytes(getReply);
+  ASSERT_EQ(report.size(), 131u);
+  EXPECT_EQ(std::vector<std::uint8_t>(report.begin() + 3, report.begin() + 19),
+            std::vector<std::uint8_t>(model.record.begin(), model.record.end()));
+
+  const std::uint64_t one = 1;
+  ASSERT_EQ(::write(stop, &one, sizeof one), 8);
+  EXPECT_EQ(receive().type, UHID_DESTROY);
+  serving.join();
+  EXPECT_TRUE(served) << error;
+  for (const int fd : {kernel, device, stop}) ::close(fd);
+}
+
+TEST(VirtualReaderOptionsTest, SettingsGivenOnTheCommandLineReachTheModel) {
+  const std::vector<std::string> args = {
+      "--firmware", "FW\\x20X", "--string", "13=\\x011234",
+      "--string",   "1=\\r\\n", "--record", "01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10",
+      "--vendor",   "0x1234"};
+  std::string error;
+  const std::optional<VirtualReaderOptions> options = ParseVirtualReaderOptions(args, error);
+  ASSERT_TRUE(options) << error;
+  ReaderModel model;
+  options->applyTo(model);
+  EXPECT_EQ(model.firmware, "FW X");
+  EXPECT_EQ(model.strings[13],
+            "\x01"
+            "1234");
+  EXPECT_EQ(model.strings[1], "\r\n");
+  EXPECT_EQ(model.record[0], 0x01);
+  EXPECT_EQ(model.record[15], 0x10);
+  EXPECT_EQ(options->identity.vendorId, 0x1234);
+  EXPECT_EQ(options->identity.productId, ReaderProductId);
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--string", "14=x"},
+                                              {"--record", "0102"},
+                                              {"--firmware"},
+                                              {"--string", "2=\\x4"},
+                                              {"--colour", "red"}}) {
+    EXPECT_FALSE(ParseVirtualReaderOptions(bad, error)) << bad[0];
+  }
+}
+
+}  // namespace
+}  // namespace krv
