@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include <utility>
 
 #include "app/UserStore.h"
+#include "files/myDialog.h"
 
 namespace krv {
 
@@ -68,8 +70,8 @@ const QStringList kOutputOrders = {QStringLiteral("TK1-TK2-JIS2"), QStringLitera
                                    QStringLiteral("TK2-TK1-JIS2"), QStringLiteral("TK2-JIS2-TK1"),
                                    QStringLiteral("JIS2-TK1-TK2"), QStringLiteral("JIS2-TK2-TK1")};
 
-// Any four characters do until the default settings file or the reader supplies the start code.
-const QString kInitialJisStartCode = QStringLiteral("0000");
+const char* const kKeyFileFilter = "(*.key)|*.key|(*.*)|*.*";
+const char* const kInvalidKeyFile = "Invalid key code file: ";
 
 void SetBase(QWidget* box, const QColor& background) {
   QPalette palette = box->palette();
@@ -338,6 +340,8 @@ void Form1_KRV::BuildGeneralTab(QWidget* page) {
   auto* others = AddControl<QRadioButton>(language, "language(1)");
   others->setText(QStringLiteral("Others"));
   others->setGeometry(Twips(1560, 300, 1200, 300));
+  language_[0] = english;
+  language_[1] = others;
   txtKeyFile_ =
       MakeMultiLine(AddControl<QPlainTextEdit>(language, "txtKeyFile", kLanguageOptionTag),
                     Qt::ScrollBarAsNeeded);
@@ -350,6 +354,7 @@ void Form1_KRV::BuildGeneralTab(QWidget* page) {
       AddButton(language, "Command15", QStringLiteral("Select..."), Twips(1695, 1485, 1215, 435));
   select->setProperty(kTagProperty, kLanguageOptionTag);
   select->setEnabled(false);
+  Command15_ = select;
   QPushButton* download =
       AddButton(language, "DownLanguage", QStringLiteral("Update"), Twips(240, 1485, 1215, 435));
   download->setVisible(false);
@@ -465,7 +470,10 @@ void Form1_KRV::BuildJis2TracksTab(QWidget* page) {
             Twips(2880, 345, 1800, 435));
   auto* start = AddControl<QLineEdit>(readMode, "uxJisStart", kSettingFieldTag);
   start->setGeometry(Twips(240, 960, 1455, kSmallBoxHeight));
-  start->setText(kInitialJisStartCode);
+  start->setText(QString::fromUtf8(kInitialJisStartCode.data(),
+                                   static_cast<qsizetype>(kInitialJisStartCode.size())));
+  uxJisReadMode_[0] = lockOff;
+  uxJisReadMode_[1] = lock;
 }
 
 void Form1_KRV::ConnectEvents() {
@@ -476,6 +484,31 @@ void Form1_KRV::ConnectEvents() {
   connect(Command14_, &QPushButton::clicked, this,
           [this] { RunCommand([this] { ConnectReader(); }); });
   connect(Command13_, &QPushButton::clicked, this, [this] { RunCommand([this] { close(); }); });
+  const auto onClick = [this](const char* name, void (Form1_KRV::*command)()) {
+    auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
+    connect(button, &QPushButton::clicked, this,
+            [this, command] { RunCommand([this, command] { (this->*command)(); }); });
+  };
+  onClick("uxRestoreMsrSettings", &Form1_KRV::RestoreSettings);
+  onClick("Command_card", &Form1_KRV::UpdateSettings);
+  onClick("DownLanguage", &Form1_KRV::UpdateKeyLayout);
+  onClick("Command15", &Form1_KRV::SelectKeyFile);
+  for (int index = 0; index < 2; ++index) {
+    connect(language_[index], &QRadioButton::clicked, this,
+            [this, index] { RunCommand([this, index] { SelectLanguage(index); }); });
+  }
+  // Typing over the JIS2 list's text leaves it with no selected entry, as the record needs a
+  // chosen one.
+  connect(jis2_mode_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    if (jis2_mode_->currentIndex() < 0 || jis2_mode_->itemText(jis2_mode_->currentIndex()) == text)
+      return;
+    const QSignalBlocker blocker(jis2_mode_);
+    QLineEdit* edit = jis2_mode_->lineEdit();
+    const int caret = edit->cursorPosition();
+    jis2_mode_->setCurrentIndex(-1);
+    jis2_mode_->setEditText(text);
+    edit->setCursorPosition(caret);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -497,6 +530,7 @@ void Form1_KRV::Load() {
   tk2_mode_->setCurrentIndex(kDecodeModeEnable);
   jis2_mode_->setCurrentIndex(kDecodeModeEnable);
   output_order_->setCurrentIndex(0);
+  LoadBuiltInKeyTables();
 }
 
 void Form1_KRV::FillModeLists() {
@@ -578,6 +612,119 @@ bool Form1_KRV::RunCommand(const std::function<void()>& command) {
     close();
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings and the reader commands
+
+namespace {
+
+// The layout file read through Qt, with the window's events processed between lines and the
+// operator told through the prompter.
+class WindowLayoutFileHost : public LayoutFileHost {
+ public:
+  explicit WindowLayoutFileHost(Prompter& prompter) : prompter_(prompter) {}
+  std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path) override {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+      return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  }
+  void ProcessEvents() override { QCoreApplication::processEvents(); }
+  void ShowInvalidLayoutFile(const std::string& path) override {
+    prompter_.MessageBox(kInvalidKeyFile + path, kApplicationTitle.toStdString(),
+                         MessageIcon::Exclamation, MessageButtons::Ok);
+  }
+  void ShowLayoutReadError(int number, const std::string& description) override {
+    prompter_.MessageBox(description, std::to_string(number), MessageIcon::None,
+                         MessageButtons::Ok);
+  }
+
+ private:
+  Prompter& prompter_;
+};
+
+}  // namespace
+
+QObject* Form1_KRV::SettingControl(SettingField field) const {
+  return findChild<QObject*>(QString::fromLatin1(
+      SettingFieldName(field).data(), static_cast<qsizetype>(SettingFieldName(field).size())));
+}
+
+std::string Form1_KRV::KeyFilePath() const {
+  return txtKeyFile_->toPlainText().toStdString();
+}
+
+SettingsForm Form1_KRV::ReadSettingsForm() const {
+  SettingsForm form;
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    form.fields[i] = ControlText(SettingControl(static_cast<SettingField>(i))).toStdString();
+  }
+  QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
+  for (std::size_t i = 0; i < kSettingListCount; ++i) form.lists[i] = lists[i]->currentIndex();
+  form.readMode = uxJisReadMode_[0]->isChecked() ? 0 : 1;
+  form.languageIndex = languageIndex_;
+  return form;
+}
+
+void Form1_KRV::ShowSettingsForm(const SettingsForm& form) {
+  QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
+  for (std::size_t i = 0; i < kSettingListCount; ++i) {
+    if (lists[i]->currentIndex() != form.lists[i])
+      lists[i]->setCurrentIndex(form.lists[i]);
+  }
+  uxJisReadMode_[form.readMode == 0 ? 0 : 1]->setChecked(true);
+  if (form.languageIndex != languageIndex_) {
+    language_[form.languageIndex == 0 ? 0 : 1]->setChecked(true);
+    SelectLanguage(form.languageIndex);
+  }
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    SetControlText(SettingControl(static_cast<SettingField>(i)),
+                   QString::fromStdString(form.fields[i]));
+  }
+}
+
+void Form1_KRV::RestoreSettings() {
+  setCursor(Qt::WaitCursor);
+  ClearSettingFields();
+  SettingsForm form = ReadSettingsForm();
+  RestoreFromReader(usb_, form);
+  ShowSettingsForm(form);
+  ShowMessage(true, QString::fromLatin1(kRestoreFinished));
+  unsetCursor();
+}
+
+void Form1_KRV::UpdateSettings() {
+  setCursor(Qt::WaitCursor);
+  WindowLayoutFileHost files(prompter_);
+  if (UpdateReader(usb_, ReadSettingsForm(), keyTables_, KeyFilePath(), files)) {
+    ShowMessage(true, QString::fromLatin1(kUpdateFinished));
+  }
+  unsetCursor();
+}
+
+void Form1_KRV::UpdateKeyLayout() {
+  setCursor(Qt::WaitCursor);
+  WindowLayoutFileHost files(prompter_);
+  krv::UpdateKeyLayout(usb_, keyTables_, languageIndex_, KeyFilePath(), files);
+  unsetCursor();
+}
+
+void Form1_KRV::SelectKeyFile() {
+  std::string path;
+  if (!myDialog::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(), kKeyFileFilter,
+                                path)) {
+    return;
+  }
+  txtKeyFile_->setPlainText(QString::fromStdString(path));
+  store_.Set(kUserSection, kKeyFileKey, QString::fromStdString(path));
+}
+
+void Form1_KRV::SelectLanguage(int index) {
+  languageIndex_ = index == 0 ? 0 : 1;
+  Command15_->setEnabled(languageIndex_ != 0);
+  txtKeyFile_->setEnabled(languageIndex_ != 0);
 }
 
 // ---------------------------------------------------------------------------------------------

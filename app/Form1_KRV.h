@@ -9,6 +9,8 @@
 
 #include "app/Prompter.h"
 #include "device/USBIO.h"
+#include "settings/SettingsForm.h"
+#include "settings/UpdateRestore.h"
 
 class QComboBox;
 class QFrame;
@@ -56,6 +58,22 @@ class Form1_KRV : public QWidget {
   bool RunCommand(const std::function<void()>& command);
   bool IsCommandRunning() const { return commandRunning_; }
 
+  // The window's settings as one plain value, and back. Showing selects the options before it
+  // fills the boxes, so that an option's own reaction cannot undo a box's new text.
+  SettingsForm ReadSettingsForm() const;
+  void ShowSettingsForm(const SettingsForm& form);
+
+  // The commands of the buttons, each run through RunCommand by its button.
+  void RestoreSettings();
+  void UpdateSettings();
+  void UpdateKeyLayout();
+  void SelectKeyFile();
+  // The language option pair: the chosen table, and whether a layout file can be chosen.
+  void SelectLanguage(int index);
+  int LanguageIndex() const { return languageIndex_; }
+  const KeyTables& KeyLayoutTables() const { return keyTables_; }
+  void LoadBuiltInKeyTables() { keyTables_ = KeyTables(); }
+
   // The setting text field that the ASCII table inserts into.
   QWidget* CurrentField() const { return currentField_; }
   void SetCurrentField(QWidget* field) { currentField_ = field; }
@@ -99,6 +117,8 @@ class Form1_KRV : public QWidget {
   QFrame* AddEtchedLine(QWidget* parent, const char* name, QRect place);
 
   void CentreOnScreen();
+  QObject* SettingControl(SettingField field) const;
+  std::string KeyFilePath() const;
 
   USBIO& usb_;
   Prompter& prompter_;
@@ -125,6 +145,12 @@ class Form1_KRV : public QWidget {
   QComboBox* tk2_mode_ = nullptr;
   QComboBox* output_order_ = nullptr;
   QComboBox* jis2_mode_ = nullptr;
+  QRadioButton* language_[2] = {nullptr, nullptr};
+  QRadioButton* uxJisReadMode_[2] = {nullptr, nullptr};
+  QPushButton* Command15_ = nullptr;
+
+  KeyTables keyTables_;
+  int languageIndex_ = 0;
 };
 
 }  // namespace krv

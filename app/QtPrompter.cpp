@@ -1,6 +1,8 @@
 #include "app/QtPrompter.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace krv {
 
@@ -36,7 +38,44 @@ QMessageBox::StandardButtons ToQtButtons(MessageButtons buttons) {
   return QMessageBox::Ok;
 }
 
+// "(*.MAP)|*.map|(*.*)|*.*" becomes Qt's "(*.MAP) (*.map)" and "(*.*) (*)" entries.
+QStringList ToQtFilters(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString pattern = parts[i + 1];
+    pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+    if (pattern == QStringLiteral("*.*"))
+      pattern = QStringLiteral("*");
+    filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+  }
+  return filters;
+}
+
+std::optional<std::string> RunFileDialog(QWidget* parent, const Prompter::FileDialog& request,
+                                         QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, QString::fromStdString(request.title),
+                     QString::fromStdString(request.initialFolder));
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setNameFilters(ToQtFilters(request.filter));
+  if (!request.fileName.empty())
+    dialog.selectFile(QString::fromStdString(request.fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
 }  // namespace
+
+std::optional<std::string> QtPrompter::OpenFileDialog(const FileDialog& dialog) {
+  return RunFileDialog(parent_, dialog, QFileDialog::AcceptOpen);
+}
+
+std::optional<std::string> QtPrompter::SaveFileDialog(const FileDialog& dialog) {
+  return RunFileDialog(parent_, dialog, QFileDialog::AcceptSave);
+}
 
 MessageAnswer QtPrompter::MessageBox(const std::string& text, const std::string& caption,
                                      MessageIcon icon, MessageButtons buttons) {

@@ -7,7 +7,8 @@
 
 namespace krv {
 
-// Asks the operator with Qt's modal message boxes, centred over the main window once it is set.
+// Asks the operator with Qt's modal message boxes and file dialogs, centred over the main window
+// once it is set.
 class QtPrompter : public Prompter {
  public:
   explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
@@ -15,6 +16,8 @@ class QtPrompter : public Prompter {
 
   MessageAnswer MessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
                            MessageButtons buttons) override;
+  std::optional<std::string> OpenFileDialog(const FileDialog& dialog) override;
+  std::optional<std::string> SaveFileDialog(const FileDialog& dialog) override;
 
  private:
   QPointer<QWidget> parent_;

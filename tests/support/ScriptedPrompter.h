@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,36 @@ class ScriptedPrompter : public Prompter {
     }
   }
 
+  std::optional<std::string> OpenFileDialog(const FileDialog& dialog) override {
+    return Answer(dialog, /*save=*/false);
+  }
+  std::optional<std::string> SaveFileDialog(const FileDialog& dialog) override {
+    return Answer(dialog, /*save=*/true);
+  }
+
   std::deque<MessageAnswer> answers;
   std::vector<Asked> asked;
+  // File dialogs: each answer is a chosen path, or nullopt for Cancel; an empty script cancels.
+  struct DialogShown {
+    FileDialog dialog;
+    bool save;
+  };
+  std::deque<std::optional<std::string>> fileAnswers;
+  std::vector<DialogShown> dialogs;
   // Runs while a box is "on screen", e.g. to check what the window shows behind it.
   std::function<void()> whileShown;
+
+ private:
+  std::optional<std::string> Answer(const FileDialog& dialog, bool save) {
+    dialogs.push_back({dialog, save});
+    if (whileShown)
+      whileShown();
+    if (fileAnswers.empty())
+      return std::nullopt;
+    std::optional<std::string> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+  }
 };
 
 }  // namespace krv::test
