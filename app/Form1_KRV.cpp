@@ -26,6 +26,8 @@
 #include <utility>
 
 #include "app/UserStore.h"
+#include "files/FileBytes.h"
+#include "files/SettingFile.h"
 #include "files/myDialog.h"
 
 namespace krv {
@@ -72,6 +74,8 @@ const QStringList kOutputOrders = {QStringLiteral("TK1-TK2-JIS2"), QStringLitera
 
 const char* const kKeyFileFilter = "(*.key)|*.key|(*.*)|*.*";
 const char* const kInvalidKeyFile = "Invalid key code file: ";
+const char* const kSettingFileFilter = "(*.MAP)|*.map|(*.*)|*.*";
+const QString kDefaultSettingFileName = QStringLiteral("KRV_default.Map");
 
 void SetBase(QWidget* box, const QColor& background) {
   QPalette palette = box->palette();
@@ -493,6 +497,8 @@ void Form1_KRV::ConnectEvents() {
   onClick("Command_card", &Form1_KRV::UpdateSettings);
   onClick("DownLanguage", &Form1_KRV::UpdateKeyLayout);
   onClick("Command15", &Form1_KRV::SelectKeyFile);
+  onClick("uxOpenSettingFile", &Form1_KRV::OpenSettingFile);
+  onClick("uxSaveSettings", &Form1_KRV::SaveSettingFile);
   for (int index = 0; index < 2; ++index) {
     connect(language_[index], &QRadioButton::clicked, this,
             [this, index] { RunCommand([this, index] { SelectLanguage(index); }); });
@@ -530,6 +536,7 @@ void Form1_KRV::Load() {
   tk2_mode_->setCurrentIndex(kDecodeModeEnable);
   jis2_mode_->setCurrentIndex(kDecodeModeEnable);
   output_order_->setCurrentIndex(0);
+  LoadDefaultSettingFile();
   LoadBuiltInKeyTables();
 }
 
@@ -719,6 +726,66 @@ void Form1_KRV::SelectKeyFile() {
   }
   txtKeyFile_->setPlainText(QString::fromStdString(path));
   store_.Set(kUserSection, kKeyFileKey, QString::fromStdString(path));
+}
+
+bool Form1_KRV::ReadSettingFileIntoWindow(const std::string& path) {
+  ClearSettingFields();
+  SettingsForm form = ReadSettingsForm();
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  const bool complete = bytes && ReadSettingFile(*bytes, form, [this] {
+                          prompter_.MessageBox("unknow property!!", kApplicationTitle.toStdString(),
+                                               MessageIcon::None, MessageButtons::Ok);
+                        });
+  ShowSettingsForm(form);
+  return complete;
+}
+
+void Form1_KRV::OpenSettingFile() {
+  std::string path;
+  if (!myDialog::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(), kSettingFileFilter,
+                                path)) {
+    ShowMessage(true, QStringLiteral("Cancel the Open.\r\n"));
+    return;
+  }
+  if (ReadSettingFileIntoWindow(path))
+    ShowMessage(true, QStringLiteral("finish the open.\r\n"));
+}
+
+void Form1_KRV::SaveSettingFile() {
+  std::string path;
+  if (!myDialog::ShowSaveDialog(prompter_, "Save", programFolder_.toStdString(), kSettingFileFilter,
+                                "", path, "File already exists, overwrite?")) {
+    ShowMessage(true, QStringLiteral("cancel th Save."));
+    return;
+  }
+  SettingFileProblem problem{};
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      WriteSettingFileBytes(ReadSettingsForm(), &problem);
+  std::string error;
+  if (!bytes) {
+    const char* what = problem.kind == SettingFileProblem::Kind::LineBreak
+                           ? "holds a line break"
+                           : "holds a character that a settings file cannot keep";
+    error = "the field \"" + DescribeSettingField(problem.field) + "\" " + what;
+  } else if (ReplaceFileBytes(path, *bytes, error)) {
+    ShowMessage(true, QStringLiteral("finished th Save."));
+    return;
+  }
+  prompter_.MessageBox("The settings were not saved to " + path + ": " + error + ".",
+                       kApplicationTitle.toStdString(), MessageIcon::Exclamation,
+                       MessageButtons::Ok);
+}
+
+void Form1_KRV::LoadDefaultSettingFile() {
+  const std::string path =
+      QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + kDefaultSettingFileName)
+          .toStdString();
+  if (!OrdinaryFileExists(path)) {
+    prompter_.MessageBox("the KRV Default.Map not find!!", "KRV not Find", MessageIcon::None,
+                         MessageButtons::Ok);
+    return;
+  }
+  ReadSettingFileIntoWindow(path);
 }
 
 void Form1_KRV::SelectLanguage(int index) {

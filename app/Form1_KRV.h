@@ -68,6 +68,12 @@ class Form1_KRV : public QWidget {
   void UpdateSettings();
   void UpdateKeyLayout();
   void SelectKeyFile();
+  void OpenSettingFile();
+  void SaveSettingFile();
+  void LoadDefaultSettingFile();
+  // Empties the setting fields and applies the settings file; false when the file cannot be read
+  // to its end (what was applied before stays).
+  bool ReadSettingFileIntoWindow(const std::string& path);
   // The language option pair: the chosen table, and whether a layout file can be chosen.
   void SelectLanguage(int index);
   int LanguageIndex() const { return languageIndex_; }

@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "app/UserStore.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
+#include "files/SettingFile.h"
 #include "tests/support/RecordingPauser.h"
 #include "tests/support/ScriptedPrompter.h"
 
@@ -32,9 +35,24 @@ class AppTest : public ::testing::Test {
     ASSERT_TRUE(temp.isValid());
     store = std::make_unique<UserStore>(temp.filePath(QStringLiteral("USB.ini")));
     usb.InitDeviceLink();
+    const std::vector<std::uint8_t> initial = *WriteSettingFileBytes(SettingsForm::Initial());
+    WriteDefaultSettingFile(std::string(initial.begin(), initial.end()));
   }
 
   QString ProgramFolder() const { return temp.filePath(QStringLiteral("program")); }
+  QString DefaultSettingFile() const {
+    return ProgramFolder() + QStringLiteral("/KRV_default.Map");
+  }
+
+  // The default settings file of an installation: it holds the window's own initial values, so
+  // the window starts as it would without one, but without the box about a missing file.
+  void WriteDefaultSettingFile(const std::string& content) {
+    QDir().mkpath(ProgramFolder());
+    QFile file(DefaultSettingFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content.data(), static_cast<qint64>(content.size()));
+  }
+  void RemoveDefaultSettingFile() { QFile::remove(DefaultSettingFile()); }
 
   // The window as the start-up shows it, before Timer1 has ticked.
   Form1_KRV& Open() {

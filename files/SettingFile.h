@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/SettingsForm.h"
+
+namespace krv {
+
+// The 31 keys of a settings file, in the order the writer writes them.
+const std::vector<std::string_view>& SettingFileKeys();
+
+// Why a form cannot be written to a settings file without losing data.
+struct SettingFileProblem {
+  SettingField field;
+  enum class Kind { LineBreak, NotConvertible } kind;
+};
+
+// The file's bytes: 31 lines of key, ":", value and CR LF, in the single-byte code page. A text
+// holding a line break would split its line and come back different, and a character the code
+// page cannot hold would be lost, so either gives the first field concerned instead.
+std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(
+    const SettingsForm& form, SettingFileProblem* problem = nullptr);
+
+// Applies a settings file to the form: the 26 setting fields are emptied first, then each line is
+// applied in turn. Returns false at the first error (a list index or language out of range, a
+// read-mode value not starting with a digit), keeping what was applied before it. A line with an
+// unknown key calls `unknownKey` (the window shows its box there) and the read goes on.
+bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
+                     const std::function<void()>& unknownKey);
+
+// The operator's words for a field, for messages ("ISO Tracks, Track 1: Prefix").
+std::string DescribeSettingField(SettingField field);
+
+}  // namespace krv

@@ -1,0 +1,146 @@
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "files/FileBytes.h"
+#include "tests/app/AppFixture.h"
+
+namespace krv::test {
+namespace {
+
+class SettingFileCommandsTest : public AppTest {
+ protected:
+  std::string PathOf(const char* name) const {
+    return temp.filePath(QString::fromLatin1(name)).toStdString();
+  }
+  static std::string Content(const std::string& path) {
+    const auto bytes = ReadFileBytes(path);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
+  }
+  void Put(const std::string& path, const std::string& content) {
+    std::string error;
+    ASSERT_TRUE(
+        ReplaceFileBytes(path, std::vector<std::uint8_t>(content.begin(), content.end()), error));
+  }
+  void Type(const char* name, const QString& text) {
+    Form1_KRV::SetControlText(Find<QObject>(QString::fromLatin1(name)), text);
+  }
+};
+
+TEST_F(SettingFileCommandsTest, OpenAppliesTheFileAndCancelChangesNothing) {
+  Open();
+  Type("tk1_prefix_01", QStringLiteral("kept"));
+  Click(QStringLiteral("uxOpenSettingFile"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("Cancel the Open.\n"));
+  EXPECT_EQ(Text(QStringLiteral("tk1_prefix_01")), QStringLiteral("kept"));
+  ASSERT_EQ(prompter.dialogs.size(), 1u);
+  EXPECT_EQ(prompter.dialogs[0].dialog.filter, "(*.MAP)|*.map|(*.*)|*.*");
+  EXPECT_EQ(prompter.dialogs[0].dialog.initialFolder, ProgramFolder().toStdString());
+  EXPECT_EQ(prompter.dialogs[0].dialog.fileName, "");
+
+  const std::string path = PathOf("good.map");
+  Put(path, "TK2P:two\r\nL:1\r\nJIS2Prohibit:0AB\r\nOO:3\r\n");
+  prompter.fileAnswers = {path};
+  Click(QStringLiteral("uxOpenSettingFile"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finish the open.\n"));
+  EXPECT_EQ(Text(QStringLiteral("tk1_prefix_01")), QString()) << "fields the file does not name";
+  EXPECT_EQ(Text(QStringLiteral("tk2_prefix_01")), QStringLiteral("two"));
+  EXPECT_EQ(Find<QComboBox>(QStringLiteral("output_order"))->currentIndex(), 3);
+  EXPECT_TRUE(Find<QRadioButton>(QStringLiteral("language(1)"))->isChecked());
+  EXPECT_TRUE(OwnEnabled(Find(QStringLiteral("Command15"))));
+  EXPECT_TRUE(Find<QRadioButton>(QStringLiteral("uxJisReadMode(0)"))->isChecked());
+  EXPECT_EQ(Text(QStringLiteral("uxJisStart")), QStringLiteral("AB"));
+}
+
+TEST_F(SettingFileCommandsTest, OpenOfAMissingOrBrokenFileEmptiesTheFieldsSilently) {
+  Open();
+  window->ShowMessage(true, QStringLiteral("previous"));
+  prompter.fileAnswers = {PathOf("absent.map")};
+  Click(QStringLiteral("uxOpenSettingFile"));
+  EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QString());
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("previous"));
+
+  const std::string broken = PathOf("broken.map");
+  Put(broken, "PP:before\r\nwhat:ever\r\nTK1M:9\r\nPS:after\r\n");
+  prompter.fileAnswers = {broken};
+  Click(QStringLiteral("uxOpenSettingFile"));
+  EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QStringLiteral("before"));
+  EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QString());
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("previous"));
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text, "unknow property!!");
+  EXPECT_EQ(prompter.asked[0].caption, "USB");
+}
+
+TEST_F(SettingFileCommandsTest, SaveWritesTheFileAndAsksBeforeReplacing) {
+  Open();
+  Type("txtOKPrefix_01", QStringLiteral("OK<SP>"));
+  const std::string path = PathOf("saved");  // typed without an extension
+  prompter.fileAnswers = {path};
+  Click(QStringLiteral("uxSaveSettings"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished th Save."));
+  EXPECT_NE(Content(path).find("\r\nOKPrefix:OK<SP>\r\n"), std::string::npos);
+
+  // Existing: Cancel to the question, then cancel the dialog shown again.
+  Type("txtOKPrefix_01", QStringLiteral("changed"));
+  prompter.fileAnswers = {path, std::nullopt};
+  prompter.answers = {MessageAnswer::Cancel};
+  Click(QStringLiteral("uxSaveSettings"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("cancel th Save."));
+  EXPECT_EQ(prompter.asked.back().text, "File already exists, overwrite?");
+  EXPECT_NE(Content(path).find("OKPrefix:OK<SP>"), std::string::npos) << "left as it was";
+
+  prompter.fileAnswers = {path};
+  prompter.answers = {MessageAnswer::Ok};
+  Click(QStringLiteral("uxSaveSettings"));
+  EXPECT_NE(Content(path).find("OKPrefix:changed"), std::string::npos);
+}
+
+TEST_F(SettingFileCommandsTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
+  Open();
+  window->ShowMessage(true, QStringLiteral("previous"));
+  const std::string unreachable = PathOf("no-such-folder/x.map");
+  prompter.fileAnswers = {unreachable};
+  Click(QStringLiteral("uxSaveSettings"));
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_NE(prompter.asked[0].text.find(unreachable), std::string::npos) << "names the file";
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("previous"));
+
+  const std::string path = PathOf("kept.map");
+  Put(path, "PP:old\r\n");
+  Type("tk1_suffix_01", QStringLiteral("A\nB"));
+  prompter.fileAnswers = {path};
+  prompter.answers = {MessageAnswer::Ok};
+  Click(QStringLiteral("uxSaveSettings"));
+  EXPECT_NE(prompter.asked.back().text.find("ISO Tracks, Track 1: Suffix"), std::string::npos);
+  EXPECT_NE(prompter.asked.back().text.find("line break"), std::string::npos);
+  EXPECT_EQ(Content(path), "PP:old\r\n");
+  EXPECT_EQ(Text(QStringLiteral("tk1_suffix_01")), QStringLiteral("A\nB"));
+}
+
+TEST_F(SettingFileCommandsTest, StartUpWithoutTheDefaultFileSaysSoBeforeTheWindowShows) {
+  RemoveDefaultSettingFile();
+  bool windowVisible = true;
+  prompter.whileShown = [&] { windowVisible = window && window->isVisible(); };
+  Open();
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text, "the KRV Default.Map not find!!");
+  EXPECT_EQ(prompter.asked[0].caption, "KRV not Find");
+  EXPECT_EQ(prompter.asked[0].icon, MessageIcon::None);
+  EXPECT_FALSE(windowVisible);
+  EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QStringLiteral("<CR>"));
+}
+
+TEST_F(SettingFileCommandsTest, StartUpAppliesTheDefaultFileUpToABadLine) {
+  WriteDefaultSettingFile("PP:from file\r\nTK2M:1\r\nTK1M:9\r\nPS:never\r\n");
+  Open();
+  EXPECT_TRUE(prompter.asked.empty());
+  EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QStringLiteral("from file"));
+  EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QString());
+  EXPECT_EQ(Text(QStringLiteral("tk1_len")), QString());
+  EXPECT_EQ(Find<QComboBox>(QStringLiteral("tk2_mode"))->currentIndex(), 1);
+  EXPECT_EQ(Find<QComboBox>(QStringLiteral("tk1_mode"))->currentIndex(), 2);
+}
+
+}  // namespace
+}  // namespace krv::test

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "files/SettingFile.h"
+
+namespace krv {
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+SettingsForm EveryFieldSet() {
+  SettingsForm form;
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    form.fields[i] = "v" + std::to_string(i);
+  }
+  form[SettingField::tk1_ss] = "%";
+  form[SettingField::uxJisES] = "\u00E9";
+  form[SettingField::package_suffix_01] = "<CR>a:b";
+  form[SettingField::tk2_prefix_01] = " lead";
+  form[SettingField::tk1_len] = "0076";
+  form.lists = {0, kNoSelection, 1, 5};
+  form.readMode = 0;
+  form.languageIndex = 1;
+  return form;
+}
+
+TEST(SettingFileTest, WritesTheThirtyOneLinesInOrder) {
+  SettingsForm form = SettingsForm::Initial();
+  form[SettingList::jis2_mode] = kNoSelection;
+  const std::optional<std::vector<std::uint8_t>> bytes = WriteSettingFileBytes(form);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(Text(*bytes),
+            "PP:\r\nPS:<CR>\r\nTK1P:\r\nTK1S:\r\nTK2P:\r\nTK2S:\r\nJIS2P:\r\nJIS2S:\r\n"
+            "TK1M:2\r\nTK2M:2\r\nJIS2M:-1\r\nOO:0\r\nTK1SC:1\r\nTK1Len:76\r\nTK2SC:1\r\n"
+            "TK2Len:37\r\nJIS2SC:1\r\nJIS2Len:37\r\nTK1SS:%\r\nTK1ES:?\r\nTK2SS:;\r\nTK2ES:?\r\n"
+            "JIS2SS:*\r\nJIS2ES:?\r\nTK1ErrMsg:\r\nTK2ErrMsg:\r\nJIS2ErrMsg:\r\nOKPrefix:\r\n"
+            "FailedPrefix:\r\nJIS2Prohibit:10000\r\nL:0\r\n");
+  EXPECT_EQ(SettingFileKeys().size(), 31u);
+}
+
+TEST(SettingFileTest, EveryFieldRoundTrips) {
+  const SettingsForm written = EveryFieldSet();
+  const std::optional<std::vector<std::uint8_t>> bytes = WriteSettingFileBytes(written);
+  ASSERT_TRUE(bytes);
+  EXPECT_NE(Text(*bytes).find("TK1SS:%\r\nTK1ES:v14\r\n"), std::string::npos);
+  EXPECT_NE(Text(*bytes).find("JIS2ES:\xE9\r\n"), std::string::npos) << "one byte, Windows-1252";
+  SettingsForm read = SettingsForm::Initial();
+  int unknown = 0;
+  EXPECT_TRUE(ReadSettingFile(*bytes, read, [&] { ++unknown; }));
+  // Sentinel boxes hold one character: "v14" comes back as "v".
+  SettingsForm expected = written;
+  for (const SettingField f :
+       {SettingField::tk1_es, SettingField::tk2_ss, SettingField::tk2_es, SettingField::uxJisSS}) {
+    expected[f] = "v";
+  }
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(unknown, 0);
+}
+
+TEST(SettingFileTest, TextsWithLineBreaksOrForeignCharactersAreNotWritten) {
+  struct Case {
+    SettingField field;
+    std::string text;
+    SettingFileProblem::Kind kind;
+  };
+  for (const Case& c :
+       {Case{SettingField::tk1_prefix_01, "A\r\nB", SettingFileProblem::Kind::LineBreak},
+        Case{SettingField::uxJisErrorMessage, "x\n", SettingFileProblem::Kind::LineBreak},
+        Case{SettingField::txtOKPrefix_01, "\u3042", SettingFileProblem::Kind::NotConvertible}}) {
+    SettingsForm form = SettingsForm::Initial();
+    form[c.field] = c.text;
+    SettingFileProblem problem{};
+    EXPECT_FALSE(WriteSettingFileBytes(form, &problem));
+    EXPECT_EQ(problem.field, c.field);
+    EXPECT_EQ(problem.kind, c.kind);
+  }
+  EXPECT_EQ(DescribeSettingField(SettingField::tk1_prefix_01), "ISO Tracks, Track 1: Prefix");
+}
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  bool result;
+  int unknownKeys;
+  std::function<void(SettingsForm&)> expect;  // changes from the cleared initial form
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingFileReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingFileReadTest, AppliesLinesInTurn) {
+  const ReadCase& c = GetParam();
+  SettingsForm form = SettingsForm::Initial();
+  int unknown = 0;
+  EXPECT_EQ(ReadSettingFile(Bytes(c.file), form, [&] { ++unknown; }), c.result);
+  EXPECT_EQ(unknown, c.unknownKeys);
+  SettingsForm expected = SettingsForm::Initial();
+  for (std::string& field : expected.fields) field.clear();
+  if (c.expect)
+    c.expect(expected);
+  EXPECT_EQ(form, expected);
+}
+
+using SF = SettingField;
+using SL = SettingList;
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingFileReadTest,
+    ::testing::Values(
+        ReadCase{"Empty", "", true, 0, nullptr},
+        ReadCase{"EmptyValueColonInValueLeadingBlank", "PP:\r\nPS:a:b\r\nTK1P: x\r\n", true, 0,
+                 [](SettingsForm& f) {
+                   f[SF::package_suffix_01] = "a:b";
+                   f[SF::tk1_prefix_01] = " x";
+                 }},
+        ReadCase{"UnknownKeysInTheirForms", "pp:1\r\n PP:2\r\nPP :3\r\n:4\r\nTK1P:ok\r\n", true, 4,
+                 [](SettingsForm& f) { f[SF::tk1_prefix_01] = "ok"; }},
+        ReadCase{"NoColonAndBlankLinesSkipped", "nothing here\r\n\r\nTK1P:x\r\n", true, 0,
+                 [](SettingsForm& f) { f[SF::tk1_prefix_01] = "x"; }},
+        ReadCase{"RepeatedKeyLastWinsAndSentinelCut", "TK1SS:#\r\nTK1SS:%%\r\n", true, 0,
+                 [](SettingsForm& f) { f[SF::tk1_ss] = "%"; }},
+        ReadCase{"TextCutTo31StartCharNotCut",
+                 "PP:" + std::string(40, 'p') + "\r\nTK1SC:" + std::string(40, '9') + "\r\n", true,
+                 0,
+                 [](SettingsForm& f) {
+                   f[SF::package_prefix_01] = std::string(31, 'p');
+                   f[SF::tk1_sc] = std::string(40, '9');
+                 }},
+        ReadCase{"ListValues", "TK2M:-1\r\nOO:2.5\r\nTK1M: 0x\r\n", true, 0,
+                 [](SettingsForm& f) {
+                   f[SL::tk2_mode] = kNoSelection;
+                   f[SL::output_order] = 2;
+                   f[SL::tk1_mode] = 0;
+                 }},
+        ReadCase{"HalfRoundsToEvenAndLettersReadAsZero", "OO:3.5\r\nTK2M:letters\r\n", true, 0,
+                 [](SettingsForm& f) {
+                   f[SL::output_order] = 4;
+                   f[SL::tk2_mode] = 0;
+                 }},
+        ReadCase{"ListOutOfRangeEndsTheRead", "PP:a\r\nTK1M:7\r\nPS:b\r\n", false, 0,
+                 [](SettingsForm& f) { f[SF::package_prefix_01] = "a"; }},
+        ReadCase{"ListBelowMinusOneEndsTheRead", "OO:-2\r\n", false, 0, nullptr},
+        ReadCase{"HugeListNumberEndsTheRead", "OO:99999999999999\r\n", false, 0, nullptr},
+        ReadCase{"LanguageOne", "L:1\r\n", true, 0, [](SettingsForm& f) { f.languageIndex = 1; }},
+        ReadCase{"LanguageTwoEndsTheRead", "L:2\r\nPP:x\r\n", false, 0, nullptr},
+        ReadCase{"ReadModeDigitAlone", "JIS2Prohibit:0\r\n", true, 0,
+                 [](SettingsForm& f) { f.readMode = 0; }},
+        ReadCase{"ReadModeWithStartCode", "JIS2Prohibit:7AB C\r\n", true, 0,
+                 [](SettingsForm& f) {
+                   f.readMode = 1;
+                   f[SF::uxJisStart] = "AB C";
+                 }},
+        ReadCase{"ReadModeEmptyEndsTheRead", "JIS2Prohibit:\r\n", false, 0, nullptr},
+        ReadCase{"ReadModeLeadingBlankEndsTheRead", "JIS2Prohibit: 1\r\n", false, 0, nullptr},
+        ReadCase{"LoneCrEndsALine", "PP:a\rPS:b", true, 0,
+                 [](SettingsForm& f) {
+                   f[SF::package_prefix_01] = "a";
+                   f[SF::package_suffix_01] = "b";
+                 }},
+        ReadCase{"LoneLfDoesNot", "PP:a\nPS:b\n", true, 0,
+                 [](SettingsForm& f) { f[SF::package_prefix_01] = "a\nPS:b\n"; }}),
+    [](const ::testing::TestParamInfo<ReadCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace krv
