@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev googletest)
-test_packages=("${build_packages[@]}" clang-format
+test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386)
 
 case "${1:-build}" in

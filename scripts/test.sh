@@ -2,7 +2,7 @@
 # Installs what is missing, then builds and runs every test: the normal build with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
 # cross builds (32-bit and 64-bit) with their tests under Wine, and the end-to-end test of the
-# hidraw backend against a virtual reader in a small VM.
+# hidraw backend against a virtual reader in a small VM; and every fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -26,6 +26,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== windows"
 bash .ci/windows.sh
+
+echo "== fuzz"
+bash .ci/fuzz.sh
 
 echo "== end to end (VM)"
 bash .ci/e2e.sh
