@@ -151,7 +151,10 @@ Form1_KRV::Form1_KRV(USBIO& usb, Prompter& prompter, UserStore& store, QString p
   BuildIsoTracksTab(uxTab_->widget(1));
   BuildJis2TracksTab(uxTab_->widget(2));
   ConnectEvents();
-  Load();
+  // The load may wait on a message box (a missing default settings file), whose event loop lets
+  // the start-up timer tick: the load counts as a running command so that the connect waits for
+  // it and for the window to be shown.
+  RunCommand([this] { Load(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -482,8 +485,10 @@ void Form1_KRV::BuildJis2TracksTab(QWidget* page) {
 
 void Form1_KRV::ConnectEvents() {
   connect(Timer1_, &QTimer::timeout, this, [this] {
-    Timer1_->stop();
-    RunCommand([this] { ConnectReader(); });
+    // A tick that arrives while the load or another command is running comes again shortly, so
+    // the start-up connect is not lost; one that arrives during a connect has nothing left to do.
+    if (!RunCommand([this] { ConnectReader(); }) && !connecting_)
+      Timer1_->start();
   });
   connect(Command14_, &QPushButton::clicked, this,
           [this] { RunCommand([this] { ConnectReader(); }); });
@@ -586,6 +591,7 @@ void Form1_KRV::ClearSettingFields() {
 }
 
 void Form1_KRV::ConnectReader() {
+  connecting_ = true;
   setCursor(Qt::WaitCursor);
   usb_.InitDeviceLink();
   usb_.OpenReader();
@@ -606,6 +612,7 @@ void Form1_KRV::ConnectReader() {
     SetControlsEnabled(false);
   }
   unsetCursor();
+  connecting_ = false;
 }
 
 bool Form1_KRV::RunCommand(const std::function<void()>& command) {

@@ -134,6 +134,7 @@ class Form1_KRV : public QWidget {
   std::vector<QObject*> controls_;
   QWidget* currentField_ = nullptr;
   bool commandRunning_ = false;
+  bool connecting_ = false;
   bool closeRequested_ = false;
   bool shownOnce_ = false;
 

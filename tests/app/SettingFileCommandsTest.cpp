@@ -131,6 +131,24 @@ TEST_F(SettingFileCommandsTest, StartUpWithoutTheDefaultFileSaysSoBeforeTheWindo
   EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QStringLiteral("<CR>"));
 }
 
+// The box about a missing default file holds the load; the start-up timer must neither connect
+// inside it, before the window is on screen, nor be lost.
+TEST_F(SettingFileCommandsTest, TheStartUpConnectWaitsForTheLoadsMessageBox) {
+  RemoveDefaultSettingFile();
+  host.addReader();
+  int searchesDuringTheBox = -1;
+  prompter.whileShown = [&] {
+    RunEventsFor(300);  // the operator reads the box; the timer comes due meanwhile
+    searchesDuringTheBox = static_cast<int>(host.count(HidCall::OpenInterfaceSet));
+  };
+  Open();
+  prompter.whileShown = nullptr;
+  EXPECT_EQ(searchesDuringTheBox, 0);
+  RunEventsWhile([this] { return StartUpTimer()->isActive(); });
+  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("Device Found\n"));
+}
+
 TEST_F(SettingFileCommandsTest, StartUpAppliesTheDefaultFileUpToABadLine) {
   WriteDefaultSettingFile("PP:from file\r\nTK2M:1\r\nTK1M:9\r\nPS:never\r\n");
   Open();
