@@ -89,21 +89,7 @@ class AppTest : public ::testing::Test {
   }
   QTimer* StartUpTimer() const { return window->findChild<QTimer*>(QStringLiteral("Timer1")); }
   // The text the operator reads on a control, whatever its kind.
-  static QString Shown(const QObject* control) {
-    if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
-      return box->toPlainText();
-    if (const auto* line = qobject_cast<const QLineEdit*>(control))
-      return line->text();
-    if (const auto* list = qobject_cast<const QComboBox*>(control))
-      return list->currentText();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
-      return button->text();
-    if (const auto* label = qobject_cast<const QLabel*>(control))
-      return label->text();
-    if (const auto* frame = qobject_cast<const QGroupBox*>(control))
-      return frame->title();
-    return {};
-  }
+  static QString Shown(const QObject* control) { return Form1_KRV::ControlText(control); }
   QString Text(const QString& name) const {
     const QObject* control = Find<QObject>(name);
     EXPECT_NE(control, nullptr) << name.toStdString();
