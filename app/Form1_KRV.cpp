@@ -29,6 +29,7 @@
 #include "files/FileBytes.h"
 #include "files/SettingFile.h"
 #include "files/myDialog.h"
+#include "notation/SettingTextEditing.h"
 
 namespace krv {
 
@@ -81,27 +82,6 @@ void SetBase(QWidget* box, const QColor& background) {
   QPalette palette = box->palette();
   palette.setColor(QPalette::Base, background);
   box->setPalette(palette);
-}
-
-// Multi-line boxes have no maximum length of their own. Cutting after every change covers typing,
-// pasting and text put in by the program alike: the program's text keeps its first characters,
-// and a keystroke into a full box is dropped rather than pushing text out at the end.
-void LimitLength(QPlainTextEdit* box, int maxLength) {
-  auto changeEnd = std::make_shared<int>(0);
-  QObject::connect(box->document(), &QTextDocument::contentsChange, box,
-                   [changeEnd](int position, int, int added) { *changeEnd = position + added; });
-  QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, maxLength, changeEnd] {
-    const int length = static_cast<int>(box->toPlainText().size());
-    const int excess = length - maxLength;
-    if (excess <= 0) {
-      return;
-    }
-    const int end = std::clamp(*changeEnd, excess, length);
-    QTextCursor cut(box->document());
-    cut.setPosition(end - excess);
-    cut.setPosition(end, QTextCursor::KeepAnchor);
-    cut.removeSelectedText();
-  });
 }
 
 QPlainTextEdit* MakeMultiLine(QPlainTextEdit* box, Qt::ScrollBarPolicy verticalScrollBar) {
@@ -196,7 +176,9 @@ QPlainTextEdit* Form1_KRV::AddSettingText(QWidget* parent, const char* name, QRe
   auto* box = MakeMultiLine(AddControl<QPlainTextEdit>(parent, name, kSettingFieldTag),
                             Qt::ScrollBarAlwaysOn);
   box->setGeometry(place);
-  LimitLength(box, kSettingTextMaxLength);
+  AttachSettingTextEditing(
+      *box, {.mouseReleased = [this](QPlainTextEdit& field) { SetCurrentField(&field); },
+             .doubleClicked = [this](QPlainTextEdit&) { RunCommand([this] { AsciiTable(); }); }});
   return box;
 }
 
@@ -502,6 +484,7 @@ void Form1_KRV::ConnectEvents() {
   onClick("Command_card", &Form1_KRV::UpdateSettings);
   onClick("DownLanguage", &Form1_KRV::UpdateKeyLayout);
   onClick("Command15", &Form1_KRV::SelectKeyFile);
+  onClick("CmdASCIITable", &Form1_KRV::AsciiTable);
   onClick("uxOpenSettingFile", &Form1_KRV::OpenSettingFile);
   onClick("uxSaveSettings", &Form1_KRV::SaveSettingFile);
   for (int index = 0; index < 2; ++index) {
@@ -795,6 +778,12 @@ void Form1_KRV::LoadDefaultSettingFile() {
   ReadSettingFileIntoWindow(path);
 }
 
+void Form1_KRV::AsciiTable() {
+  if (auto* field = qobject_cast<QPlainTextEdit*>(currentField_)) {
+    RunAsciiTable(*field, this, showAsciiTable_);
+  }
+}
+
 void Form1_KRV::SelectLanguage(int index) {
   languageIndex_ = index == 0 ? 0 : 1;
   Command15_->setEnabled(languageIndex_ != 0);
@@ -808,7 +797,7 @@ QString Form1_KRV::ControlText(const QObject* control) {
   if (const auto* line = qobject_cast<const QLineEdit*>(control))
     return line->text();
   if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
-    return box->toPlainText();
+    return FieldText(*box);
   if (const auto* list = qobject_cast<const QComboBox*>(control))
     return list->currentText();
   if (const auto* button = qobject_cast<const QAbstractButton*>(control))
@@ -824,7 +813,7 @@ void Form1_KRV::SetControlText(QObject* control, const QString& text) {
   if (auto* line = qobject_cast<QLineEdit*>(control)) {
     line->setText(text);
   } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
-    box->setPlainText(text);
+    SetFieldText(*box, text);
   } else if (auto* list = qobject_cast<QComboBox*>(control)) {
     list->setCurrentText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {

@@ -9,6 +9,7 @@
 
 #include "app/Prompter.h"
 #include "device/USBIO.h"
+#include "notation/frmASCIITable.h"
 #include "settings/SettingsForm.h"
 #include "settings/UpdateRestore.h"
 
@@ -83,6 +84,9 @@ class Form1_KRV : public QWidget {
   // The setting text field that the ASCII table inserts into.
   QWidget* CurrentField() const { return currentField_; }
   void SetCurrentField(QWidget* field) { currentField_ = field; }
+  // The ASCII Table command on the current field, and how it shows its dialog (tests drive it).
+  void AsciiTable();
+  void SetShowAsciiTable(ShowAsciiTable show) { showAsciiTable_ = std::move(show); }
 
   // Every control of the window in the order they were designed, timer and lines included.
   const std::vector<QObject*>& Controls() const { return controls_; }
@@ -133,6 +137,7 @@ class Form1_KRV : public QWidget {
 
   std::vector<QObject*> controls_;
   QWidget* currentField_ = nullptr;
+  ShowAsciiTable showAsciiTable_ = ShowAsciiTableModally;
   bool commandRunning_ = false;
   bool connecting_ = false;
   bool closeRequested_ = false;

@@ -89,7 +89,13 @@ class AppTest : public ::testing::Test {
   }
   QTimer* StartUpTimer() const { return window->findChild<QTimer*>(QStringLiteral("Timer1")); }
   // The text the operator reads on a control, whatever its kind.
-  static QString Shown(const QObject* control) { return Form1_KRV::ControlText(control); }
+  // What is on screen, which for a multi-line box differs from the program's text: a line break
+  // shows as one character there.
+  static QString Shown(const QObject* control) {
+    if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
+      return box->toPlainText();
+    return Form1_KRV::ControlText(control);
+  }
   QString Text(const QString& name) const {
     const QObject* control = Find<QObject>(name);
     EXPECT_NE(control, nullptr) << name.toStdString();

@@ -115,7 +115,8 @@ TEST_F(SettingFileCommandsTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
   EXPECT_NE(prompter.asked.back().text.find("ISO Tracks, Track 1: Suffix"), std::string::npos);
   EXPECT_NE(prompter.asked.back().text.find("line break"), std::string::npos);
   EXPECT_EQ(Content(path), "PP:old\r\n");
-  EXPECT_EQ(Text(QStringLiteral("tk1_suffix_01")), QStringLiteral("A\nB"));
+  EXPECT_EQ(Form1_KRV::ControlText(Find<QObject>(QStringLiteral("tk1_suffix_01"))),
+            QStringLiteral("A\nB"));
 }
 
 TEST_F(SettingFileCommandsTest, StartUpWithoutTheDefaultFileSaysSoBeforeTheWindowShows) {

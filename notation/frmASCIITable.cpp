@@ -1,0 +1,162 @@
+#include "notation/frmASCIITable.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <array>
+
+#include "notation/FieldEditing.h"
+#include "notation/SettingTextEditing.h"
+
+namespace krv {
+namespace {
+
+struct AsciiCode {
+  const char* caption;
+  // The letters of the button's picture: the character's name as control pictures write it.
+  const char* picture;
+};
+
+// The captions keep their established wording, "0x06 ack" without brackets included.
+constexpr std::array<AsciiCode, frmASCIITable::kCodeCount> kCodes = {{
+    {"0x00 (nul)", "NUL"}, {"0x01 (soh)", "SOH"}, {"0x02 (stx)", "STX"}, {"0x03 (etx)", "ETX"},
+    {"0x04 (eot)", "EOT"}, {"0x05 (enq)", "ENQ"}, {"0x06 ack", "ACK"},   {"0x07 (bel)", "BEL"},
+    {"0x08 (bs)", "BS"},   {"0x09 (tab)", "HT"},  {"0x0A (lf)", "LF"},   {"0x0B (vt)", "VT"},
+    {"0x0C (np)", "FF"},   {"0x0D (cr)", "CR"},   {"0x0E (so)", "SO"},   {"0x0F (si)", "SI"},
+    {"0x10 (dle)", "DLE"}, {"0x11 (dc1)", "DC1"}, {"0x12 (dc2)", "DC2"}, {"0x13 (dc3)", "DC3"},
+    {"0x14 (dc4)", "DC4"}, {"0x15 (nak)", "NAK"}, {"0x16 (syn)", "SYN"}, {"0x17 (etb)", "ETB"},
+    {"0x18 (can)", "CAN"}, {"0x19 (em)", "EM"},   {"0x1A (eof)", "SUB"}, {"0x1B (esc)", "ESC"},
+    {"0x1C (fs)", "FS"},   {"0x1D (gs)", "GS"},   {"0x1E (rs)", "RS"},   {"0x1F (us)", "US"},
+}};
+
+constexpr int kColumns = 8;
+constexpr int kPictureSize = 28;
+
+// A key cap with the character's name running down its diagonal, the way control pictures are
+// drawn; made here rather than taken from a font, which few systems have with these glyphs.
+QIcon CodePicture(const char* letters, const QPalette& palette, qreal pixelRatio) {
+  QPixmap pixmap(QSize(kPictureSize, kPictureSize) * pixelRatio);
+  pixmap.setDevicePixelRatio(pixelRatio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(palette.color(QPalette::Mid), 1));
+  painter.setBrush(palette.color(QPalette::Base));
+  painter.drawRoundedRect(QRectF(0.5, 0.5, kPictureSize - 1, kPictureSize - 1), 4, 4);
+
+  const QString name = QString::fromLatin1(letters);
+  QFont font = painter.font();
+  // Three letters share the diagonal with less room each.
+  font.setPixelSize(name.size() > 2 ? 9 : 11);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(palette.color(QPalette::Text));
+  constexpr qreal kMargin = 3.0;
+  constexpr qreal kCell = 8.0;
+  const qreal run = kPictureSize - 2 * kMargin - kCell;
+  const qreal step = name.size() > 1 ? run / static_cast<qreal>(name.size() - 1) : 0.0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const qreal offset = kMargin + static_cast<qreal>(i) * step;
+    painter.drawText(QRectF(offset, offset, kCell, kCell), Qt::AlignCenter, name.at(i));
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+frmASCIITable::frmASCIITable(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmASCIITable"));
+  setWindowTitle(QStringLiteral("ASCII Table"));
+  // A fixed single border: a title and a close box, nothing to minimise, maximise or resize.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setModal(true);
+  BuildControls();
+  Load();
+}
+
+void frmASCIITable::BuildControls() {
+  auto* codes = new QGridLayout;
+  codes->setSpacing(4);
+  for (int index = 0; index < kCodeCount; ++index) {
+    auto* button = new QPushButton(QString::fromLatin1(kCodes[index].caption), this);
+    button->setObjectName(QStringLiteral("cmdASCIICode(%1)").arg(index));
+    button->setIcon(CodePicture(kCodes[index].picture, palette(), devicePixelRatioF()));
+    button->setIconSize(QSize(kPictureSize, kPictureSize));
+    codes->addWidget(button, index / kColumns, index % kColumns);
+    connect(button, &QPushButton::clicked, this, [this, index] { cmdASCIICode_Click(index); });
+  }
+
+  txtMessage_ = new QPlainTextEdit(this);
+  txtMessage_->setObjectName(QStringLiteral("txtMessage"));
+  txtMessage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtMessage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txtMessage_->setTabChangesFocus(true);
+  txtMessage_->setFixedHeight(txtMessage_->fontMetrics().lineSpacing() * 3 +
+                              2 * txtMessage_->frameWidth() + 8);
+  LimitFieldLength(*txtMessage_);
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("Command1"));
+  // Without a default of its own the dialog would make the first token button its default.
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &frmASCIITable::Command1_Click);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("Command2"));
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* answers = new QVBoxLayout;
+  answers->addWidget(ok);
+  answers->addWidget(cancel);
+  answers->addStretch();
+  auto* message = new QHBoxLayout;
+  message->addWidget(txtMessage_, 1);
+  message->addLayout(answers);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addLayout(codes);
+  layout->addSpacing(6);
+  layout->addLayout(message);
+  txtMessage_->setFocus();
+}
+
+void frmASCIITable::Load() {
+  m_bOK = false;
+}
+
+void frmASCIITable::SetStartText(const QString& text) {
+  SetFieldText(*txtMessage_, text);
+}
+
+void frmASCIITable::cmdASCIICode_Click(int index) {
+  InsertFieldToken(*txtMessage_, HexToken(index));
+  txtMessage_->setFocus();
+}
+
+void frmASCIITable::Command1_Click() {
+  m_sMessage = FieldText(*txtMessage_);
+  m_bOK = true;
+  accept();
+}
+
+void ShowAsciiTableModally(frmASCIITable& dialog) {
+  dialog.exec();
+}
+
+void RunAsciiTable(QPlainTextEdit& field, QWidget* parent, const ShowAsciiTable& show) {
+  frmASCIITable dialog(parent);
+  dialog.SetStartText(FieldText(field));
+  show(dialog);
+  if (dialog.IsOK()) {
+    SetFieldText(field, dialog.Message());
+  }
+}
+
+}  // namespace krv
