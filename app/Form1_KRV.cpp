@@ -130,6 +130,8 @@ Form1_KRV::Form1_KRV(USBIO& usb, Prompter& prompter, UserStore& store, QString p
   BuildGeneralTab(uxTab_->widget(0));
   BuildIsoTracksTab(uxTab_->widget(1));
   BuildJis2TracksTab(uxTab_->widget(2));
+  jisPasswordEntry_ = std::make_unique<UserStorePasswordEntry>(store_);
+  readModeLock_ = std::make_unique<ReadModeLock>(this, prompter_, *jisPasswordEntry_);
   ConnectEvents();
   // The load may wait on a message box (a missing default settings file), whose event loop lets
   // the start-up timer tick: the load counts as a running command so that the connect waits for
@@ -484,6 +486,13 @@ void Form1_KRV::ConnectEvents() {
   onClick("Command_card", &Form1_KRV::UpdateSettings);
   onClick("DownLanguage", &Form1_KRV::UpdateKeyLayout);
   onClick("Command15", &Form1_KRV::SelectKeyFile);
+  onClick("uxJisChangeMode", &Form1_KRV::ChangeReadMode);
+  // Only the operator's own choice of a read mode empties the start code: code that selects an
+  // option (a settings file, a read-back) sets the start code that belongs with it.
+  for (QRadioButton* option : uxJisReadMode_) {
+    connect(option, &QRadioButton::clicked, this,
+            [this] { SetControlText(SettingControl(SettingField::uxJisStart), QString()); });
+  }
   onClick("CmdASCIITable", &Form1_KRV::AsciiTable);
   onClick("uxOpenSettingFile", &Form1_KRV::OpenSettingFile);
   onClick("uxSaveSettings", &Form1_KRV::SaveSettingFile);
@@ -782,6 +791,13 @@ void Form1_KRV::AsciiTable() {
   if (auto* field = qobject_cast<QPlainTextEdit*>(currentField_)) {
     RunAsciiTable(*field, this, showAsciiTable_);
   }
+}
+
+void Form1_KRV::ChangeReadMode() {
+  const int option =
+      uxJisReadMode_[0]->isChecked() ? 0 : (uxJisReadMode_[1]->isChecked() ? 1 : -1);
+  const QString startCode = ControlText(SettingControl(SettingField::uxJisStart));
+  ShowMessage(true, readModeLock_->ChangeReadMode(usb_, option, startCode));
 }
 
 void Form1_KRV::SelectLanguage(int index) {

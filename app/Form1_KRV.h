@@ -5,9 +5,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/Prompter.h"
+#include "jis2lock/ReadModeLock.h"
+#include "jis2lock/UserStorePasswordEntry.h"
 #include "device/USBIO.h"
 #include "notation/frmASCIITable.h"
 #include "settings/SettingsForm.h"
@@ -69,6 +72,10 @@ class Form1_KRV : public QWidget {
   void UpdateSettings();
   void UpdateKeyLayout();
   void SelectKeyFile();
+  // "Change mode...": the JIS2 read mode and start code, behind the password.
+  void ChangeReadMode();
+  // The read-mode lock, whose dialogs and system-wide settings file tests replace.
+  ReadModeLock& JisReadModeLock() { return *readModeLock_; }
   void OpenSettingFile();
   void SaveSettingFile();
   void LoadDefaultSettingFile();
@@ -162,6 +169,8 @@ class Form1_KRV : public QWidget {
   QPushButton* Command15_ = nullptr;
 
   KeyTables keyTables_;
+  std::unique_ptr<UserStorePasswordEntry> jisPasswordEntry_;
+  std::unique_ptr<ReadModeLock> readModeLock_;
   int languageIndex_ = 0;
 };
 

@@ -1,0 +1,54 @@
+#include "jis2lock/BuiltInPasswords.h"
+
+#include "jis2lock/PasswordHash.h"
+
+namespace krv {
+namespace {
+
+// Made with krvjis2hash. The passwords themselves reach operators with the program's papers,
+// never through its sources.
+constexpr std::string_view kShippedDefaultPasswordHash =
+    "pbkdf2-sha256$600000$21d58f7312febc29be323d18dd60928e$"
+    "c3d95eb391bccb2a5c9304189034a794115c88b8395cca4850421bba95e2948f";
+constexpr std::string_view kShippedMasterPasswordHash =
+    "pbkdf2-sha256$600000$421875c447ced0dab7217cbf3682b078$"
+    "ab79ccb5e8c08c43d4469e2cd98f862643eb6533935eabb3655822be1140efe2";
+
+}  // namespace
+
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+BuiltInPasswords BuiltInPasswords::Shipped() {
+  return {std::string(kShippedDefaultPasswordHash), std::string(kShippedMasterPasswordHash)};
+}
+
+BuiltInPasswords BuiltInPasswords::WithOverrides(std::string_view defaultOverride,
+                                                 std::string_view masterOverride) {
+  BuiltInPasswords passwords = Shipped();
+  if (!defaultOverride.empty())
+    passwords.defaultPasswordHash = defaultOverride;
+  if (!masterOverride.empty())
+    passwords.masterPasswordHash = masterOverride;
+  return passwords;
+}
+
+bool BuiltInPasswords::IsDefaultPassword(std::string_view typed) const {
+  return PasswordMatchesHash(typed, defaultPasswordHash);
+}
+
+bool BuiltInPasswords::IsMasterPassword(std::string_view typed, LetterCase letterCase) const {
+  const std::string lower = AsciiLower(typed);
+  // In its exact case the master password is all lower case; any capital letter already differs.
+  if (letterCase == LetterCase::Exact && lower != typed)
+    return false;
+  return PasswordMatchesHash(lower, masterPasswordHash);
+}
+
+}  // namespace krv

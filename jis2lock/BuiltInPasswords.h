@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+enum class LetterCase { Exact, Ignored };
+
+// The default password (in force while no password is stored) and the master password (accepted
+// in place of the current one). Neither is kept in clear anywhere, in the sources or in the
+// program: only their hashes (see PasswordHash.h). The program ships one hash of each; an
+// administrator can replace either without a new build (ReadModeLock reads the replacements).
+struct BuiltInPasswords {
+  std::string defaultPasswordHash;
+  // The hash of the master password in lower case: with letter case ignored, a typed text is
+  // folded before it is hashed, as the master password is made of lower-case letters.
+  std::string masterPasswordHash;
+
+  static BuiltInPasswords Shipped();
+  // The shipped hashes, each replaced by its override unless that is empty. An override that is
+  // not a well-formed hash is kept as it is and so matches nothing: a damaged setting must not
+  // bring the shipped password back.
+  static BuiltInPasswords WithOverrides(std::string_view defaultOverride,
+                                        std::string_view masterOverride);
+
+  bool IsDefaultPassword(std::string_view typed) const;
+  bool IsMasterPassword(std::string_view typed, LetterCase letterCase) const;
+};
+
+// Letter case of A to Z only: the same on every platform and in every locale.
+std::string AsciiLower(std::string_view text);
+
+}  // namespace krv

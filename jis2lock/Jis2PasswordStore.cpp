@@ -1,0 +1,65 @@
+#include "jis2lock/Jis2PasswordStore.h"
+
+namespace krv {
+
+bool IsPasswordFormat(std::string_view password) {
+  const std::size_t length = PasswordLength(password);
+  return length >= 1 && length <= kMaxPasswordLength;
+}
+
+Jis2PasswordStore::Jis2PasswordStore(PasswordEntry& entry, const BuiltInPasswords& builtIns,
+                                     Prompter& prompter, RandomSource& random)
+    : entry_(entry), builtIns_(builtIns), prompter_(prompter), random_(random) {}
+
+void Jis2PasswordStore::LoadCurrentPassword() {
+  const std::string stored = entry_.Read();
+  m_sCurPwd = DecodePassword(stored);
+  if (stored.empty()) {
+    source_ = Source::Default;
+  } else {
+    source_ = m_sCurPwd.empty() ? Source::Unreadable : Source::Stored;
+  }
+}
+
+bool Jis2PasswordStore::IsCurrentPassword(std::string_view typed) const {
+  switch (source_) {
+    case Source::Default:
+      return builtIns_.IsDefaultPassword(typed);
+    case Source::Stored:
+      return typed == m_sCurPwd;
+    case Source::Unreadable:
+      break;
+  }
+  return false;
+}
+
+bool Jis2PasswordStore::AcceptsReadModePassword(std::string_view typed) const {
+  if (!IsPasswordFormat(typed))
+    return false;
+  return IsCurrentPassword(typed) || builtIns_.IsMasterPassword(typed, LetterCase::Ignored);
+}
+
+bool Jis2PasswordStore::ChangePassword(std::string_view oldPwd, std::string_view newPwd) {
+  if (!IsPasswordFormat(oldPwd) || !IsPasswordFormat(newPwd)) {
+    prompter_.MessageBox(std::string(kPasswordFormatError), std::string(kJis2MessageCaption),
+                         MessageIcon::None, MessageButtons::Ok);
+    return false;
+  }
+  if (newPwd == oldPwd)
+    return true;
+  std::string encoded;
+  if (IsCurrentPassword(oldPwd) || builtIns_.IsMasterPassword(oldPwd, LetterCase::Exact)) {
+    encoded = EncodePassword(newPwd, random_);
+    // A character without a single-byte code cannot come back out of the stored text.
+    if (DecodePassword(encoded) != newPwd)
+      encoded.clear();
+  }
+  if (encoded.empty())
+    return false;
+  source_ = Source::Stored;
+  m_sCurPwd = newPwd;
+  entry_.Write(encoded);
+  return true;
+}
+
+}  // namespace krv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/Prompter.h"
+#include "device/USBIO.h"
+#include "jis2lock/BuiltInPasswords.h"
+#include "jis2lock/Jis2PasswordStore.h"
+
+namespace krv {
+
+inline constexpr std::string_view kReadModeChangeFinished = "finish the change read mode.";
+inline constexpr std::string_view kPasswordError = "Password Error!";
+inline constexpr std::string_view kChangePasswordFailure = "Change password failure!";
+
+// What the change-password dialog hands back when it has closed.
+struct ChangePasswordEntry {
+  bool m_bOK = false;
+  std::string m_sOldPwd;
+  std::string m_sNewPwd;
+};
+
+// The read-mode lock's two modal dialogs. The window shows the real ones; tests put in dialogs
+// that answer at once, so that nothing ever waits for an operator.
+class Jis2Dialogs {
+ public:
+  virtual ~Jis2Dialogs() = default;
+  // frmJisPassword: loads the current password into `store`, returns its bOK once it has closed.
+  virtual bool ShowPasswordDialog(Jis2PasswordStore& store) = 0;
+  // frmJisChangePassword, empty.
+  virtual ChangePasswordEntry ShowChangePasswordDialog() = 0;
+};
+
+// The password dialog's "Password :" sequence once that dialog has closed: the change-password
+// dialog until a change succeeds or the operator cancels, with "Change password failure!" after
+// each failed change.
+void RunPasswordChange(Jis2Dialogs& dialogs, Jis2PasswordStore& store, Prompter& prompter);
+
+// What the read-mode lock needs from the program around it.
+struct Jis2LockHost {
+  Prompter& prompter;
+  PasswordEntry& entry;
+  const BuiltInPasswords& builtIns;
+  Jis2Dialogs& dialogs;
+};
+
+// The flag of the selected read-mode option: 1 for "Lock" (option 1), 0 for "Lock Off" (option
+// 0) and for no selection.
+std::uint8_t ReadModeFlag(int readModeOption);
+// String setting 13 as the reader keeps it: the flag's character, then the start code as reader
+// text.
+std::string ReadModeSettingText(int readModeOption, std::string_view startCode);
+
+// "Change mode...": asks for the password and, when it is accepted, writes string setting 13.
+// Returns the message-pane text, the same whatever happened: a refused password or a failed
+// write has already been answered by the dialog or by the device link.
+std::string ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
+                           std::string_view startCode);
+
+}  // namespace krv

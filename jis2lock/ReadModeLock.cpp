@@ -1,0 +1,36 @@
+#include "jis2lock/ReadModeLock.h"
+
+#include <QSettings>
+
+namespace krv {
+
+QString DefaultSystemSettingsFile() {
+  return QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("USB")).fileName();
+}
+
+BuiltInPasswords LoadBuiltInPasswords(const QString& systemFile) {
+  const QSettings settings(systemFile, QSettings::IniFormat);
+  const auto read = [&settings](const QString& key) {
+    return settings.value(kBuiltInPasswordSection + QLatin1Char('/') + key)
+        .toString()
+        .toStdString();
+  };
+  return BuiltInPasswords::WithOverrides(read(kDefaultPasswordHashKey),
+                                         read(kMasterPasswordHashKey));
+}
+
+ReadModeLock::ReadModeLock(QWidget* window, Prompter& prompter, PasswordEntry& entry)
+    : prompter_(prompter),
+      entry_(entry),
+      realDialogs_(window, prompter),
+      dialogs_(&realDialogs_),
+      systemFile_(DefaultSystemSettingsFile()) {}
+
+QString ReadModeLock::ChangeReadMode(USBIO& usb, int readModeOption, const QString& startCode) {
+  const BuiltInPasswords builtIns = LoadBuiltInPasswords(systemFile_);
+  const Jis2LockHost host{prompter_, entry_, builtIns, *dialogs_};
+  return QString::fromStdString(
+      krv::ChangeReadMode(usb, host, readModeOption, startCode.toStdString()));
+}
+
+}  // namespace krv

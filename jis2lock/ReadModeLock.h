@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include "app/Prompter.h"
+#include "device/USBIO.h"
+#include "jis2lock/BuiltInPasswords.h"
+#include "jis2lock/QtJis2Dialogs.h"
+#include "jis2lock/ReadModeChange.h"
+
+namespace krv {
+
+// Where an administrator replaces the built-in password hashes: a system-wide settings file
+// (INI), section "JIS2", keys "DefaultPasswordHash" and "MasterPasswordHash", each a hash text
+// as krvjis2hash prints it. Only a system-wide file: the per-user store is the operator's own to
+// edit, so a hash there would let anyone choose the master password.
+inline const QString kBuiltInPasswordSection = QStringLiteral("JIS2");
+inline const QString kDefaultPasswordHashKey = QStringLiteral("DefaultPasswordHash");
+inline const QString kMasterPasswordHashKey = QStringLiteral("MasterPasswordHash");
+// The system-wide settings file of the application title "USB" (/etc/xdg/USB.ini on Linux,
+// USB.ini in the common application data folder on Windows).
+QString DefaultSystemSettingsFile();
+// The shipped hashes with the replacements from `systemFile`, read afresh.
+BuiltInPasswords LoadBuiltInPasswords(const QString& systemFile);
+
+// The read-mode lock as the main window uses it.
+class ReadModeLock {
+ public:
+  ReadModeLock(QWidget* window, Prompter& prompter, PasswordEntry& entry);
+  ReadModeLock(const ReadModeLock&) = delete;
+  ReadModeLock& operator=(const ReadModeLock&) = delete;
+
+  // "Change mode..." with the read-mode option (0 "Lock Off", 1 "Lock", -1 none) and the start
+  // code's display text; returns the message-pane text.
+  QString ChangeReadMode(USBIO& usb, int readModeOption, const QString& startCode);
+
+  // The real dialogs, whose whileShown hook tests may set.
+  QtJis2Dialogs& RealDialogs() { return realDialogs_; }
+  // Dialogs to use instead of the real ones; null puts the real ones back.
+  void UseDialogs(Jis2Dialogs* dialogs) { dialogs_ = dialogs ? dialogs : &realDialogs_; }
+  void SetSystemSettingsFile(const QString& path) { systemFile_ = path; }
+  const QString& SystemSettingsFile() const { return systemFile_; }
+
+ private:
+  Prompter& prompter_;
+  PasswordEntry& entry_;
+  QtJis2Dialogs realDialogs_;
+  Jis2Dialogs* dialogs_;
+  QString systemFile_;
+};
+
+}  // namespace krv

@@ -1,0 +1,75 @@
+#include "jis2lock/frmJisChangePassword.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "jis2lock/PasswordBox.h"
+
+namespace krv {
+namespace {
+
+QLineEdit* AddPasswordRow(QDialog* dialog, QGridLayout* layout, int row, const char* labelName,
+                          const QString& caption, const char* boxName) {
+  auto* label = new QLabel(caption, dialog);
+  label->setObjectName(QString::fromLatin1(labelName));
+  QLineEdit* box = MakePasswordBox(dialog);
+  box->setObjectName(QString::fromLatin1(boxName));
+  label->setBuddy(box);
+  layout->addWidget(label, row, 0);
+  layout->addWidget(box, row, 1);
+  return box;
+}
+
+}  // namespace
+
+frmJisChangePassword::frmJisChangePassword(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmJisChangePassword"));
+  setWindowTitle(QStringLiteral("Jis2 Change Password"));
+
+  auto* layout = new QGridLayout(this);
+  txtOldPwd_ =
+      AddPasswordRow(this, layout, 0, "Label1", QStringLiteral("Old Password:"), "txtOldPwd");
+  txtNewPwd_ =
+      AddPasswordRow(this, layout, 1, "Label2", QStringLiteral("New Password:"), "txtNewPwd");
+
+  auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel->setToolTip(QStringLiteral("Cancel change password."));
+  auto* btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setToolTip(QStringLiteral("change password."));
+  btnOK->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnCancel);
+  buttons->addWidget(btnOK);
+  layout->addLayout(buttons, 2, 0, 1, 2);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(btnOK, &QPushButton::clicked, this, &frmJisChangePassword::OkClicked);
+  connect(btnCancel, &QPushButton::clicked, this, &frmJisChangePassword::CancelClicked);
+  Load();
+}
+
+void frmJisChangePassword::Load() {
+  m_bOK = false;
+  m_sOldPwd.clear();
+  m_sNewPwd.clear();
+}
+
+void frmJisChangePassword::OkClicked() {
+  m_sNewPwd = txtNewPwd_->text();
+  m_sOldPwd = txtOldPwd_->text();
+  m_bOK = true;
+  accept();
+}
+
+void frmJisChangePassword::CancelClicked() {
+  m_bOK = false;
+  reject();
+}
+
+}  // namespace krv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace krv {
+
+// The change-password dialog: only collects the two texts; ChangePassword judges them.
+class frmJisChangePassword : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit frmJisChangePassword(QWidget* parent = nullptr);
+
+  // True only when the dialog closed with OK; the texts are what the operator typed.
+  bool m_bOK = false;
+  QString m_sOldPwd;
+  QString m_sNewPwd;
+
+ private:
+  void Load();
+  void OkClicked();
+  void CancelClicked();
+
+  QLineEdit* txtOldPwd_ = nullptr;
+  QLineEdit* txtNewPwd_ = nullptr;
+};
+
+}  // namespace krv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+#include "app/Prompter.h"
+#include "jis2lock/Jis2PasswordStore.h"
+#include "jis2lock/ReadModeChange.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace krv {
+
+// The password dialog of "Change mode...": accepts the current or the master password, and leads
+// to the change-password dialog.
+class frmJisPassword : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `dialogs` shows the change-password dialog for "Password :".
+  frmJisPassword(Jis2PasswordStore& store, Prompter& prompter, Jis2Dialogs& dialogs,
+                 QWidget* parent = nullptr);
+
+  // True only when the dialog closed with an accepted password.
+  bool bOK = false;
+
+ private:
+  void Load();
+  void OkClicked();
+  void CancelClicked();
+  void ChangePasswordClicked();
+
+  Jis2PasswordStore& store_;
+  Prompter& prompter_;
+  Jis2Dialogs& dialogs_;
+  QLabel* Label1_ = nullptr;
+  QLineEdit* txtPassword_ = nullptr;
+  QPushButton* cmdChangePwd_ = nullptr;
+  QPushButton* btnCancel_ = nullptr;
+  QPushButton* btnOK_ = nullptr;
+};
+
+}  // namespace krv

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/FeatureReport.h"
+#include "jis2lock/ReadModeChange.h"
+#include "tests/jis2lock/Jis2TestSupport.h"
+#include "tests/settings/ReaderFixture.h"
+#include "tests/support/ScriptedPrompter.h"
+
+namespace krv::test {
+namespace {
+
+using namespace std::string_literals;
+
+class ReadModeChangeTest : public ReaderFixture {
+ protected:
+  std::string Change(int option, const std::string& startCode) {
+    return ChangeReadMode(usb, host_, option, startCode);
+  }
+  // The string-setting writes that reached the device, whole reports.
+  std::vector<std::vector<std::uint8_t>> StringWrites() const {
+    std::vector<std::vector<std::uint8_t>> writes;
+    for (const auto& report : sent()) {
+      if (report.size() > 1 && report[1] == ReaderCommand::WriteStringSetting)
+        writes.push_back(report);
+    }
+    return writes;
+  }
+  std::vector<std::string> MessagesShown() const {
+    std::vector<std::string> texts;
+    for (const auto& asked : prompter.asked) texts.push_back(asked.text);
+    return texts;
+  }
+
+  ScriptedPrompter prompter;
+  MemoryPasswordEntry entry;
+  BuiltInPasswords builtIns = TestBuiltIns();
+  ScriptedJis2Dialogs dialogs{prompter};
+  Jis2LockHost host_{prompter, entry, builtIns, dialogs};
+};
+
+TEST_F(ReadModeChangeTest, WritesTheFlagThenTheStartCodeAsReaderText) {
+  const struct {
+    int option;
+    std::string startCode;
+    std::string written;
+  } cases[] = {
+      {1, "", "\x01"s},          // "Lock" and no start code
+      {0, "<CR>", "\x00\r\n"s},  // "Lock Off" and a carriage return
+      {1, "0000",
+       "\x01"s
+       "0000"},
+      {0, "<SP>", "\x00 "s},
+      {-1, "AB",
+       "\x00"s
+       "AB"},  // no option selected counts as "Lock Off"
+      {1, "A<CR>",
+       "\x01"s
+       "A<CR>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.startCode);
+    host.clearLog();
+    dialogs.passwordScripts.push_back({{kTestDefaultPassword}});
+
+    EXPECT_EQ(Change(c.option, c.startCode), "finish the change read mode.");
+    EXPECT_EQ(reader().strings[13], c.written);
+    const auto writes = StringWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    const std::vector<std::uint8_t>& report = writes[0];
+    EXPECT_EQ(report[2], 13);  // the string's index
+    EXPECT_EQ(report[3], c.written.size());
+    EXPECT_EQ(std::string(report.begin() + 4, report.begin() + 4 + c.written.size()), c.written);
+  }
+}
+
+TEST_F(ReadModeChangeTest, WritesNothingWithoutAnAcceptedPassword) {
+  entry.text = EncodePassword("mine");
+  const struct {
+    const char* what;
+    ScriptedJis2Dialogs::PasswordDialogScript script;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"cancel", {}, {}},
+      {"refused, then cancel",
+       {{"nope", kTestDefaultPassword}},
+       {"Password Error!", "Password Error!"}},
+      {"password changed instead", {{}, true}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.clearLog();
+    prompter.asked.clear();
+    dialogs.passwordScripts.push_back(c.script);
+
+    EXPECT_EQ(Change(1, "0000"), "finish the change read mode.");
+    EXPECT_TRUE(StringWrites().empty());
+    EXPECT_EQ(MessagesShown(), c.messages);
+  }
+}
+
+TEST_F(ReadModeChangeTest, ShowsItsMessageWhenTheWriteFails) {
+  for (const bool unplugged : {true, false}) {
+    if (unplugged)
+      host.unplug();
+    else
+      host.failNth(HidCall::SetFeature, 1);
+    dialogs.passwordScripts.push_back({{kTestDefaultPassword}});
+    EXPECT_EQ(Change(1, "0000"), "finish the change read mode.");
+    host.plug();
+  }
+}
+
+class PasswordChangeSequenceTest : public ::testing::Test {
+ protected:
+  void Run() {
+    store.LoadCurrentPassword();
+    RunPasswordChange(dialogs, store, prompter);
+  }
+  std::vector<std::string> MessagesShown() const {
+    std::vector<std::string> texts;
+    for (const auto& asked : prompter.asked) texts.push_back(asked.text);
+    return texts;
+  }
+
+  ScriptedPrompter prompter;
+  MemoryPasswordEntry entry;
+  BuiltInPasswords builtIns = TestBuiltIns();
+  ScriptedJis2Dialogs dialogs{prompter};
+  Jis2PasswordStore store{entry, builtIns, prompter};
+};
+
+TEST_F(PasswordChangeSequenceTest, AsksAgainAfterEachFailureUntilCancel) {
+  dialogs.changeAnswers = {
+      {true, kTestDefaultPassword, "123456789"}, {true, "wrong", "new1"}, {false, "", ""}};
+  Run();
+  EXPECT_EQ(dialogs.changeDialogsShown, 3);
+  EXPECT_EQ(MessagesShown(),
+            (std::vector<std::string>{"Password format error!", "Change password failure!",
+                                      "Change password failure!"}));
+  EXPECT_EQ(entry.writes, 0);
+}
+
+TEST_F(PasswordChangeSequenceTest, StopsAtTheFirstChangeThatSucceeds) {
+  const struct {
+    ChangePasswordEntry answer;
+    int writes;
+  } cases[] = {
+      {{true, kTestDefaultPassword, "new1"}, 1},
+      {{true, "same", "same"}, 0},  // equal texts succeed without a look at the old one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.m_sNewPwd);
+    entry = {};
+    dialogs.changeDialogsShown = 0;
+    dialogs.changeAnswers = {c.answer, {true, "never", "asked"}};
+    Run();
+    EXPECT_EQ(dialogs.changeDialogsShown, 1);
+    EXPECT_TRUE(MessagesShown().empty());
+    EXPECT_EQ(entry.writes, c.writes);
+  }
+}
+
+}  // namespace
+}  // namespace krv::test
