@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string password = krv::DecodePassword(stored);
   if (!password.empty()) {
     const std::string again = krv::EncodePassword(password);
-    if (krv::DecodePassword(again) != password) __builtin_trap();
+    if (krv::DecodePassword(again) != password)
+      __builtin_trap();
   }
   return 0;
 }
