@@ -794,8 +794,7 @@ void Form1_KRV::AsciiTable() {
 }
 
 void Form1_KRV::ChangeReadMode() {
-  const int option =
-      uxJisReadMode_[0]->isChecked() ? 0 : (uxJisReadMode_[1]->isChecked() ? 1 : -1);
+  const int option = uxJisReadMode_[0]->isChecked() ? 0 : (uxJisReadMode_[1]->isChecked() ? 1 : -1);
   const QString startCode = ControlText(SettingControl(SettingField::uxJisStart));
   ShowMessage(true, readModeLock_->ChangeReadMode(usb_, option, startCode));
 }
