@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/Prompter.h"
+#include "device/USBIO.h"
 #include "jis2lock/ReadModeLock.h"
 #include "jis2lock/UserStorePasswordEntry.h"
-#include "device/USBIO.h"
 #include "notation/frmASCIITable.h"
 #include "settings/SettingsForm.h"
 #include "settings/UpdateRestore.h"
