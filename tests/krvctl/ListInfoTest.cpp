@@ -1,0 +1,221 @@
+// Finding the reader: list and info, the choice among several readers, and the machine's own
+// HID devices.
+#include <filesystem>
+
+#include "tests/krvctl/KrvctlTest.h"
+
+namespace krv::ctl::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+struct ListCase {
+  std::string name;
+  Json state;
+  int status;
+  std::vector<std::string> lines;  // each line's start
+  std::string message;             // on standard error
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ListTest : public KrvctlTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListTest, TellsEachReaderStateApartWithItsFix) {
+  WriteState(GetParam().state);
+  const Finished run = Simulated({"list"});
+  EXPECT_EQ(run.status, GetParam().status);
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), GetParam().lines.size()) << run.out;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_THAT(lines[i], StartsWith(GetParam().lines[i]));
+  if (GetParam().message.empty())
+    EXPECT_THAT(run.err, IsEmpty());
+  else
+    EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+}
+
+const Json kKeyboard = {{"path", "sim:keyboard"}, {"ids", "046d:c31c"}};
+const Json kMouse = {{"path", "sim:mouse"}, {"ids", "046d:c52b"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ListTest,
+    ::testing::Values(
+        ListCase{"ready",
+                 {{"readers", {{{"path", "sim:r1"}}}}, {"otherInterfaces", {kKeyboard, kMouse}}},
+                 0,
+                 {"sim:r1  ready"},
+                 ""},
+        ListCase{"no_permission",
+                 {{"readers", {{{"path", "sim:r1"}, {"access", "denied"}}}}},
+                 4,
+                 {"sim:r1  no-permission  Permission denied  fix: echo 'SUBSYSTEM==\"hidraw\""},
+                 ""},
+        ListCase{"busy_and_failing",
+                 {{"readers",
+                   {{{"path", "sim:r1"}, {"access", "busy"}},
+                    {{"path", "sim:r2"}, {"access", "failing"}}}}},
+                 4,
+                 {"sim:r1  busy-or-failing  Device or resource busy  fix: another program",
+                  "sim:r2  busy-or-failing  its report descriptor cannot be read  fix: unplug"},
+                 ""},
+        ListCase{"one_ready_among_others",
+                 {{"readers", {{{"path", "sim:r1"}, {"access", "denied"}}, {{"path", "sim:r2"}}}}},
+                 0,
+                 {"sim:r1  no-permission", "sim:r2  ready"},
+                 ""},
+        ListCase{"not_present",
+                 {{"readers", {{{"path", "sim:r1"}, {"present", false}}}},
+                  {"otherInterfaces", {kKeyboard, kMouse}}},
+                 3,
+                 {},
+                 "No reader found: none of the 2 HID interfaces has the reader's IDs (0d3a:001b)"},
+        ListCase{"no_interfaces_at_all",
+                 {{"readers", Json::array()}},
+                 3,
+                 {},
+                 "has no HID interface plugged in"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(KrvctlTest, ListGivesOneJsonObjectPerReader) {
+  WriteState({{"readers", {{{"path", "sim:r1"}, {"access", "denied"}}, {{"path", "sim:r2"}}}}});
+  const Finished run = Simulated({"--json", "list"});
+  ASSERT_EQ(run.OutLines().size(), 2u);
+  const Json denied = Json::parse(run.OutLines()[0]);
+  EXPECT_EQ(denied["path"], "sim:r1");
+  EXPECT_EQ(denied["state"], "no-permission");
+  EXPECT_THAT(denied["fix"].get<std::string>(), HasSubstr("udevadm"));
+  EXPECT_EQ(Json::parse(run.OutLines()[1]), Json({{"path", "sim:r2"}, {"state", "ready"}}));
+}
+
+TEST_F(KrvctlTest, AMissingStateFileStartsOneFactoryFreshReaderAndIsCreated) {
+  const Finished run = Simulated({"info"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.OutLines(), ElementsAre("sim:reader  KRV-SIM V1.00"));
+  const Json reader = Reader();
+  EXPECT_EQ(reader["record"], RecordHex());
+  EXPECT_EQ(Strings(reader)[1], "\r\n");
+  EXPECT_EQ(reader["keyLayout"].size(), 4u);
+}
+
+TEST_F(KrvctlTest, InfoPrintsPathAndFirmware) {
+  WriteState({{"readers", {{{"path", "sim:r1"}, {"firmware", "KRV V2.10 \xC2\xB5"}}}}});
+  EXPECT_THAT(Simulated({"info"}).OutLines(), ElementsAre("sim:r1  KRV V2.10 \xC2\xB5"));
+  EXPECT_EQ(Json::parse(Simulated({"--json", "info"}).out),
+            Json({{"path", "sim:r1"}, {"firmware", "KRV V2.10 \xC2\xB5"}}));
+}
+
+struct ChoiceCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string result;   // standard output
+  std::string message;  // standard error
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReaderChoiceTest : public KrvctlTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ReaderChoiceTest, PicksTheReaderTheOperatorNames) {
+  WriteState(
+      {{"readers",
+        {{{"path", "sim:r1"}, {"firmware", "one"}}, {{"path", "sim:r2"}, {"firmware", "two"}}}},
+       {"otherInterfaces", {kKeyboard}}});
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.push_back("info");
+  const Finished run = Simulated(arguments);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.out, GetParam().result);
+  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"second", {"--device", "sim:r2"}, 0, "sim:r2  two\n", ""},
+        ChoiceCase{"none_named",
+                   {},
+                   2,
+                   "",
+                   "2 readers are attached (sim:r1, sim:r2): choose one with --device PATH"},
+        ChoiceCase{"absent", {"--device", "sim:r9"}, 3, "", "no HID interface has that path"},
+        ChoiceCase{"another_device",
+                   {"--device=sim:keyboard"},
+                   3,
+                   "",
+                   "is another device (046d:c31c), not a reader (0d3a:001b)"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(KrvctlTest, AReaderThatCannotBeOpenedGivesStatus4AndTheFix) {
+  WriteState({{"readers", {{{"access", "denied"}}}}});
+  const Finished run = Simulated({"info"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err,
+              HasSubstr("is attached but may not be opened (Permission denied). Fix: echo"));
+}
+
+TEST_F(KrvctlTest, AFailedFirmwareQueryGivesStatus5) {
+  WriteState({{"readers", {{{"failOnCall", {{"GetFeature", 1}}}}}}});
+  const Finished run = Simulated({"info"});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_THAT(run.err, HasSubstr("did not accept a report while reading its firmware version"));
+}
+
+struct BadState {
+  std::string name;
+  std::string text;
+  std::string message;
+};
+
+void PrintTo(const BadState& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BadStateTest : public KrvctlTest, public ::testing::WithParamInterface<BadState> {};
+
+TEST_P(BadStateTest, IsRefusedWithStatus8AndLeftAsItWas) {
+  WriteFile("state.json", GetParam().text);
+  const Finished run = Simulated({"info"});
+  EXPECT_EQ(run.status, 8);
+  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  EXPECT_EQ(ReadFile("state.json"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStateTest,
+    ::testing::Values(
+        BadState{"not_json", "{\"readers\": [\n  {,}]}", "is not valid JSON (at line 2, column 4)"},
+        BadState{"misspelt_field", R"({"readers": [{"firmwar": "x"}]})",
+                 "readers[0] unknown field \"firmwar\""},
+        BadState{"short_record", R"({"readers": [{"record": "0202"}]})",
+                 "readers[0].record must be the 16 record bytes as 32 hex digits"},
+        BadState{"unknown_call", R"({"failOnCall": {"Explode": 1}})",
+                 "\"Explode\" is not a call that can fail here"},
+        BadState{"count_from_one", R"({"readers": [{"failOnCall": {"SetFeature": 0}}]})",
+                 "counts from 1"},
+        BadState{"reader_ids_elsewhere", R"({"otherInterfaces": [{"ids": "0d3a:001b"}]})",
+                 "are the reader's"}),
+    [](const auto& test) { return test.param.name; });
+
+// The machine's own HID devices: on a host without any, list must say so plainly.
+TEST_F(KrvctlTest, ListOnAMachineWithoutHidDevicesSaysSo) {
+  std::error_code error;
+  if (!std::filesystem::is_empty("/sys/class/hidraw", error) && !error)
+    GTEST_SKIP() << "this machine has HID devices";
+  const Finished run = Run({"list"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, HasSubstr("No reader found: this machine has no HID interfaces at all"));
+}
+
+}  // namespace
+}  // namespace krv::ctl::test

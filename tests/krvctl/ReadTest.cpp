@@ -1,0 +1,147 @@
+// read: the reader's settings as a settings file, written whole or not at all.
+#include "tests/krvctl/KrvctlTest.h"
+
+namespace krv::ctl::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// A reader holding settings that differ from the initial values in every kind of field.
+Json ConfiguredReader() {
+  std::vector<std::string> strings(14);
+  strings[0] = "PKG";
+  strings[1] = " ";
+  strings[2] = "\r\n";
+  strings[10] = "ERR1";
+  strings[13] =
+      "\x01"
+      "AB C";
+  return {{"path", "sim:r1"},
+          {"strings", strings},
+          {"record", RecordHex({{0, 1}, {3, '#'}, {9, 5}, {11, 40}})}};
+}
+
+TEST_F(KrvctlTest, ReadWritesTheSettingsFileToStandardOutput) {
+  WriteState({{"readers", {ConfiguredReader()}}});
+  const Finished run = Simulated({"read"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.err, IsEmpty());
+  EXPECT_EQ(run.out, SettingsFile({{"PP", "PKG"},
+                                   {"PS", "<SP>"},
+                                   {"TK1P", "<CR>"},
+                                   {"TK1ErrMsg", "ERR1"},
+                                   {"TK1M", "1"},
+                                   {"TK1SS", "#"},
+                                   {"OO", "5"},
+                                   {"TK1Len", "40"},
+                                   {"JIS2Prohibit", "1ABC"}}));
+}
+
+TEST_F(KrvctlTest, ReadToAFileReplacesItAndJsonGivesTheSettings) {
+  WriteState({{"readers", {ConfiguredReader()}}});
+  WriteFile("out.map", "old");
+  const Finished run = Simulated({"--json", "read", "-o", Path("out.map")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile("out.map"), Simulated({"read"}).out);
+  const Json result = Json::parse(run.out);
+  EXPECT_EQ(result["path"], "sim:r1");
+  EXPECT_EQ(result["file"], Path("out.map"));
+  EXPECT_EQ(result["settings"]["PP"], "PKG");
+  EXPECT_EQ(result["settings"]["JIS2Prohibit"], "1ABC");
+  EXPECT_EQ(result["settings"].size(), 31u);
+}
+
+struct ReadFailure {
+  std::string name;
+  Json reader;  // fields added to the reader
+  int status;
+  std::string message;
+};
+
+void PrintTo(const ReadFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReadFailureTest : public KrvctlTest, public ::testing::WithParamInterface<ReadFailure> {};
+
+// Whichever exchange fails, the file that was there stays as it was and nothing is left beside it.
+TEST_P(ReadFailureTest, LeavesTheFileUntouched) {
+  Json reader = ConfiguredReader();
+  reader.update(GetParam().reader);
+  WriteState({{"readers", {reader}}});
+  WriteFile("out.map", "the operator's file");
+  const Finished run = Simulated({"read", "-o", Path("out.map")});
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  EXPECT_EQ(ReadFile("out.map"), "the operator's file");
+  EXPECT_THAT(FolderEntries(), ElementsAre("config", "out.map", "state.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, ReadFailureTest,
+    ::testing::Values(
+        ReadFailure{"open", {{"failOnCall", {{"Open", {1, 2}}}}}, 4, "did not answer when opened"},
+        ReadFailure{"string_query",
+                    {{"failOnCall", {{"SetFeature", 1}}}},
+                    5,
+                    "did not accept a report while reading its strings"},
+        ReadFailure{"first_string",
+                    {{"failOnCall", {{"GetFeature", 1}}}},
+                    5,
+                    "did not accept a report while reading its strings"},
+        ReadFailure{"last_string",
+                    {{"failOnCall", {{"GetFeature", 14}}}},
+                    5,
+                    "did not accept a report while reading its strings"},
+        ReadFailure{"record_query",
+                    {{"failOnCall", {{"SetFeature", 2}}}},
+                    5,
+                    "did not accept a report while reading its configuration record"},
+        ReadFailure{"record_reply",
+                    {{"failOnCall", {{"GetFeature", 15}}}},
+                    5,
+                    "did not accept a report while reading its configuration record"},
+        ReadFailure{"unplugged",
+                    {{"unplugAfterCalls", 6}},
+                    5,
+                    "was unplugged while reading its strings. Plug it in"},
+        ReadFailure{"line_break",
+                    {{"strings", {"A\r\nB"}}},
+                    6,
+                    "\"General, Package: Prefix\" holds a line break"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(KrvctlTest, ReadIntoAFolderThatCannotTakeTheFileSaysSo) {
+  const Finished run = Simulated({"read", "-o", Path("missing/out.map")});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.err, HasSubstr("The settings were not saved to " + Path("missing/out.map")));
+}
+
+// As the window's Restore shows it: the lists before the bad value change, the boxes stay empty.
+TEST_F(KrvctlTest, ReadOfAnOutOfRangeListValueWarnsAndLeavesTheRecordBoxesEmpty) {
+  WriteState({{"readers", {{{"record", RecordHex({{0, 1}, {1, 7}})}}}}});
+  const Finished run = Simulated({"read"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.err, HasSubstr("holds TK2M = 7, which is no choice of its list"));
+  EXPECT_EQ(run.out, SettingsFile({{"TK1M", "1"},
+                                   {"TK1SC", ""},
+                                   {"TK1Len", ""},
+                                   {"TK2SC", ""},
+                                   {"TK2Len", ""},
+                                   {"JIS2SC", ""},
+                                   {"JIS2Len", ""},
+                                   {"TK1SS", ""},
+                                   {"TK1ES", ""},
+                                   {"TK2SS", ""},
+                                   {"TK2ES", ""},
+                                   {"JIS2SS", ""},
+                                   {"JIS2ES", ""},
+                                   {"PS", "<CR>"},
+                                   {"JIS2Prohibit", "1"}}));
+}
+
+}  // namespace
+}  // namespace krv::ctl::test

@@ -1,0 +1,107 @@
+// The command line itself: help, version and the refusal of wrong arguments.
+#include "tests/krvctl/KrvctlTest.h"
+
+namespace krv::ctl::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+class UsageTest : public KrvctlTest, public ::testing::WithParamInterface<std::string> {};
+
+const std::vector<std::string> kCommands = {"list",   "info",  "read",         "write",
+                                            "verify", "watch", "set-read-mode"};
+
+TEST_P(UsageTest, EveryCommandHasItsHelpOnStandardOutput) {
+  const std::string command = GetParam();
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{command, "--help"},
+                                                    {"help", command},
+                                                    {"--json", command, "-h"}}) {
+    const Finished run = Run(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.out, StartsWith("Usage: krvctl " + command));
+    EXPECT_THAT(run.err, IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UsageTest, ::testing::ValuesIn(kCommands));
+
+TEST_F(KrvctlTest, ToolHelpListsEveryCommandAndTheExitCodes) {
+  const Finished run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const std::string& command : kCommands) EXPECT_THAT(run.out, HasSubstr("  " + command));
+  for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  ",
+                           "  8  ", "  130  "}) {
+    EXPECT_THAT(run.out, HasSubstr(code));
+  }
+}
+
+TEST_F(KrvctlTest, TheStateFileOfTheSimulatedReadersIsDescribed) {
+  const Finished run = Run({"help", "simulated"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* field : {"\"readers\"", "\"otherInterfaces\"", "\"failOnCall\"",
+                            "\"unplugAfterCalls\"", "\"plugAtPoll\"", "\"access\""}) {
+    EXPECT_THAT(run.out, HasSubstr(field));
+  }
+}
+
+TEST_F(KrvctlTest, VersionIsOneLine) {
+  const Finished run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, StartsWith("krvctl "));
+  EXPECT_EQ(run.OutLines().size(), 1u);
+}
+
+struct WrongArguments {
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+void PrintTo(const WrongArguments& c, std::ostream* os) {
+  for (const std::string& a : c.arguments) *os << a << ' ';
+}
+
+class WrongArgumentsTest : public KrvctlTest,
+                           public ::testing::WithParamInterface<WrongArguments> {};
+
+TEST_P(WrongArgumentsTest, AreRefusedWithStatus2AndAMessageOnly) {
+  const Finished run = Run(GetParam().arguments);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  EXPECT_THAT(run.err, HasSubstr("--help"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrongArgumentsTest,
+    ::testing::Values(WrongArguments{{}, "No command given"},
+                      WrongArguments{{"flash"}, "Unknown command \"flash\""},
+                      WrongArguments{{"read", "--layout", "x.key"},
+                                     "krvctl read has no option --layout"},
+                      WrongArguments{{"info", "--verify"}, "has no option --verify"},
+                      WrongArguments{{"write"}, "needs one settings file"},
+                      WrongArguments{{"write", "a.map", "b.map"}, "needs one settings file"},
+                      WrongArguments{{"list", "extra"}, "takes no further arguments"},
+                      WrongArguments{{"set-read-mode", "on"}, "lock or lock-off"},
+                      WrongArguments{{"watch", "a.map", "--count", "0"}, "--count needs"},
+                      WrongArguments{{"watch", "a.map", "--poll-ms", "x"}, "--poll-ms needs"},
+                      WrongArguments{{"write", "a.map", "--dry-run", "--verify"}, "--dry-run"},
+                      WrongArguments{{"info", "--device"}, "--device needs a value"},
+                      WrongArguments{{"--json=yes", "list"}, "--json takes no value"}));
+
+TEST_F(KrvctlTest, APasswordOnTheCommandLineIsRefusedWithoutRepeatingIt) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"set-read-mode", "lock", "--password", "s3cret-pw"},
+        {"set-read-mode", "lock", "--password=s3cret-pw"},
+        {"--pwd=s3cret-pw", "set-read-mode", "lock"}}) {
+    const Finished run = Run(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("--password-stdin"));
+    EXPECT_THAT(run.err + run.out, Not(HasSubstr("s3cret-pw")));
+  }
+}
+
+}  // namespace
+}  // namespace krv::ctl::test

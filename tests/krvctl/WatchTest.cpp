@@ -1,0 +1,108 @@
+// watch: the provisioning station, against simulated readers plugged in and out over time.
+#include <signal.h>
+
+#include "tests/krvctl/KrvctlTest.h"
+
+namespace krv::ctl::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::SizeIs;
+
+constexpr auto kLineTimeout = std::chrono::seconds(10);
+
+// One reader after another, each plugged in at a later look, and each pulled out again before
+// the next arrives, as at a station with one port.
+Json Station(const std::vector<Json>& readers) {
+  Json list = Json::array();
+  unsigned poll = 1;
+  for (std::size_t i = 0; i < readers.size(); ++i, poll += 2) {
+    Json reader = {{"path", "sim:r" + std::to_string(i + 1)},
+                   {"plugAtPoll", poll},
+                   {"unplugAtPoll", poll + 1}};
+    if (readers[i].is_object())
+      reader.update(readers[i]);
+    list.push_back(reader);
+  }
+  return {{"readers", list}};
+}
+
+TEST_F(KrvctlTest, WatchReportsEveryReaderAndAFailureNeverBlocksTheNext) {
+  WriteState(Station({{{"firmware", "A1"}},
+                      {{"failOnCall", {{"SetFeature", 8}}}},
+                      {{"unplugAfterCalls", 12}, {"unplugAtPoll", Json::array()}},
+                      {{"access", "denied"}},
+                      {{"firmware", "E5"}}}));
+  WriteFile("a.map", SettingsFile({{"PP", "STATION"}}));
+  const Finished run = Simulated({"watch", Path("a.map"), "--poll-ms", "5", "--count", "5"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_THAT(lines, SizeIs(6)) << run.out;
+  EXPECT_THAT(lines[0], MatchesRegex("sim:r1  A1  ok  [0-9]+ ms"));
+  EXPECT_THAT(lines[1],
+              MatchesRegex("sim:r2  KRV-SIM V1.00  failed  [0-9]+ ms  The reader sim:r2 "
+                           "did not accept a report while sending string 2 \\(TK1P\\).*"));
+  EXPECT_THAT(lines[2],
+              MatchesRegex("sim:r3  KRV-SIM V1.00  failed  [0-9]+ ms  The reader sim:r3 "
+                           "was unplugged while sending string 6 \\(JIS2P\\)\\. It may now "
+                           "hold part of the new settings\\. Plug it in again to have "
+                           "it prepared anew\\."));
+  EXPECT_THAT(lines[3], MatchesRegex("sim:r4  -  failed  [0-9]+ ms  .*Permission denied.*"));
+  EXPECT_THAT(lines[4], MatchesRegex("sim:r5  E5  ok  [0-9]+ ms"));
+  EXPECT_THAT(lines[5], MatchesRegex("watch ended: 5 readers, 2 ok, 3 failed, [0-9.]+ s"));
+  EXPECT_THAT(run.err, HasSubstr("Waiting for readers"));
+  // The readers keep what they were sent, in the state file.
+  const Json state = State();
+  EXPECT_EQ(Strings(state["readers"][0])[0], "STATION");
+  EXPECT_EQ(Strings(state["readers"][4])[0], "STATION");
+  EXPECT_EQ(Strings(state["readers"][3])[0], "");
+}
+
+TEST_F(KrvctlTest, WatchPreparesAReaderAgainOnlyAfterItWasUnplugged) {
+  WriteState({{"readers", {{{"path", "sim:r1"}, {"plugAtPoll", {1, 6}}, {"unplugAtPoll", 4}}}}});
+  WriteFile("a.map", SettingsFile());
+  const Finished run =
+      Simulated({"--json", "watch", Path("a.map"), "--poll-ms", "5", "--count", "2"});
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_THAT(lines, SizeIs(3)) << run.out;
+  for (int i = 0; i < 2; ++i) {
+    const Json reader = Json::parse(lines[i]);
+    EXPECT_EQ(reader["path"], "sim:r1");
+    EXPECT_EQ(reader["result"], "ok");
+    EXPECT_EQ(reader["firmware"], "KRV-SIM V1.00");
+    EXPECT_TRUE(reader["ms"].is_number_integer());
+  }
+  const Json summary = Json::parse(lines[2])["summary"];
+  EXPECT_EQ(summary["readers"], 2);
+  EXPECT_EQ(summary["ok"], 2);
+  EXPECT_EQ(summary["failed"], 0);
+}
+
+TEST_F(KrvctlTest, WatchEndsOnCtrlCWithASummary) {
+  WriteState(Station({{}}));
+  WriteFile("a.map", SettingsFile({{"PP", "X"}}));
+  KrvctlProcess watch({"--simulated", Path("state.json"), "watch", Path("a.map"), "--poll-ms", "5"},
+                      WithStore({}));
+  const std::optional<std::string> first = watch.ReadLine(kLineTimeout);
+  ASSERT_TRUE(first);
+  EXPECT_THAT(*first, MatchesRegex("sim:r1  KRV-SIM V1.00  ok  [0-9]+ ms"));
+  watch.Signal(SIGINT);
+  const Finished run = watch.Wait();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.OutLines(), ElementsAre(MatchesRegex("watch ended: 1 reader, 1 ok, 0 failed, "
+                                                       "[0-9.]+ s")));
+  EXPECT_EQ(Strings(Reader())[0], "X");
+}
+
+TEST_F(KrvctlTest, WatchChecksTheFilesBeforeWaiting) {
+  WriteFile("a.map", SettingsFile({{"TK1M", "9"}}));
+  const Finished run = Simulated({"watch", Path("a.map"), "--count", "1"});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.err, HasSubstr("stops at line 9"));
+}
+
+}  // namespace
+}  // namespace krv::ctl::test

@@ -1,0 +1,260 @@
+#include "tools/krvctl/Commands.h"
+
+#include "files/FileBytes.h"
+#include "files/SettingFile.h"
+#include "notation/CodePage.h"
+#include "notation/TextLines.h"
+#include "tools/krvctl/ReaderLink.h"
+
+#ifndef KRVCTL_VERSION
+#define KRVCTL_VERSION "unknown"
+#endif
+
+namespace krv::ctl {
+namespace {
+
+ExitCode Fail(Session& session, const Failure& failure) {
+  session.out.Report(failure);
+  return failure.code;
+}
+
+// The settings of a settings file's bytes, key by key, for --json.
+Json SettingsObject(std::span<const std::uint8_t> bytes) {
+  Json settings = Json::object();
+  for (const std::span<const std::uint8_t> line : SplitLines(bytes)) {
+    const std::string text = codepage::ToUtf8(line);
+    const std::size_t colon = text.find(':');
+    settings[text.substr(0, colon)] = text.substr(colon + 1);
+  }
+  return settings;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+ExitCode Dispatch(Session& session) {
+  const std::string& command = session.options.command;
+  if (command == "list")
+    return ListReaders(session);
+  if (command == "info")
+    return ShowInfo(session);
+  if (command == "read")
+    return ReadSettings(session);
+  if (command == "write")
+    return WriteSettings(session);
+  if (command == "verify")
+    return VerifySettings(session);
+  if (command == "watch")
+    return Watch(session);
+  return SetReadMode(session);
+}
+
+}  // namespace
+
+int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+              std::ostream& err) {
+  Expected<Options> options = ParseCommandLine(arguments);
+  if (!options) {
+    Output(out, err, false).Report(options.failure());
+    return ExitStatus(options.failure().code);
+  }
+  if (options->help) {
+    out << HelpText(options->command);
+    return ExitStatus(ExitCode::Ok);
+  }
+  if (options->version) {
+    out << "krvctl " << KRVCTL_VERSION << '\n';
+    return ExitStatus(ExitCode::Ok);
+  }
+  Output output(out, err, options->json);
+  Session session(*options, output, in);
+  return ExitStatus(session.Finish(Dispatch(session)));
+}
+
+void ReportDifferences(Output& out, const std::vector<Difference>& differences) {
+  for (const Difference& d : differences) {
+    out.Result(d.key + ": file " + Quoted(d.file) + ", reader " + Quoted(d.reader),
+               {{"key", d.key}, {"file", d.file}, {"reader", d.reader}});
+  }
+}
+
+ExitCode ListReaders(Session& session) {
+  Expected<Backend*> backend = session.backend();
+  if (!backend)
+    return Fail(session, backend.failure());
+  ReaderDirectory& directory = (*backend)->directory();
+  const std::vector<HidInterface> interfaces = directory.Interfaces();
+  std::vector<std::string> readers = ReaderPaths(interfaces);
+  if (session.options.device)
+    std::erase_if(readers,
+                  [&](const std::string& path) { return path != *session.options.device; });
+  if (readers.empty()) {
+    if (session.options.device)
+      return Fail(session, ChooseReader(directory, session.options.device).failure());
+    return Fail(session, ChooseReader(directory, std::nullopt).failure());
+  }
+  bool anyReady = false;
+  for (const std::string& path : readers) {
+    const OpenCheck check = directory.CheckOpen(path);
+    anyReady = anyReady || check.state == OpenState::Ready;
+    std::string text = path + "  " + StateName(check.state);
+    Json object = {{"path", path}, {"state", StateName(check.state)}};
+    if (!check.detail.empty()) {
+      text += "  " + check.detail;
+      object["detail"] = check.detail;
+    }
+    if (!check.fix.empty()) {
+      text += "  fix: " + check.fix;
+      object["fix"] = check.fix;
+    }
+    session.out.Result(text, object);
+  }
+  return anyReady ? ExitCode::Ok : ExitCode::NoAccess;
+}
+
+ExitCode ShowInfo(Session& session) {
+  Expected<Backend*> backend = session.backend();
+  if (!backend)
+    return Fail(session, backend.failure());
+  const Expected<std::string> path = ChosenReader(session, **backend);
+  if (!path)
+    return Fail(session, path.failure());
+  ReaderLink link(**backend, *path);
+  if (const Status opened = link.Open())
+    return Fail(session, *opened);
+  const Expected<std::string> firmware = link.Firmware();
+  if (!firmware)
+    return Fail(session, firmware.failure());
+  session.out.Result(*path + "  " + *firmware, {{"path", *path}, {"firmware", *firmware}});
+  return ExitCode::Ok;
+}
+
+ExitCode ReadSettings(Session& session) {
+  Expected<Backend*> backend = session.backend();
+  if (!backend)
+    return Fail(session, backend.failure());
+  const Expected<std::string> path = ChosenReader(session, **backend);
+  if (!path)
+    return Fail(session, path.failure());
+  ReaderLink link(**backend, *path);
+  if (const Status opened = link.Open())
+    return Fail(session, *opened);
+  const Expected<ReaderContents> contents = ReadBack(link);
+  if (!contents)
+    return Fail(session, contents.failure());
+  std::string warning;
+  const SettingsForm form = AsRestored(*contents, warning);
+  if (!warning.empty())
+    session.out.Message(warning);
+
+  SettingFileProblem problem{};
+  const std::optional<std::vector<std::uint8_t>> bytes = WriteSettingFileBytes(form, &problem);
+  if (!bytes) {
+    const char* what = problem.kind == SettingFileProblem::Kind::LineBreak
+                           ? "holds a line break"
+                           : "holds a character that a settings file cannot keep";
+    return Fail(session, {ExitCode::FileProblem,
+                          "The reader's \"" + DescribeSettingField(problem.field) + "\" " + what +
+                              ", so its settings cannot be kept in a settings file. Nothing was "
+                              "written."});
+  }
+  const std::optional<std::string>& file = session.options.output;
+  const bool toFile = file && *file != "-";
+  if (toFile) {
+    std::string error;
+    if (!ReplaceFileBytes(*file, *bytes, error)) {
+      return Fail(session, {ExitCode::FileProblem, "The settings were not saved to " + *file +
+                                                       ": " + error + ". Nothing was written."});
+    }
+  }
+  if (session.options.json) {
+    Json object = {{"path", *path}};
+    if (toFile)
+      object["file"] = *file;
+    object["settings"] = SettingsObject(*bytes);
+    session.out.Result("", object);
+  } else if (!toFile) {
+    session.out.Bytes(*bytes);
+  }
+  return ExitCode::Ok;
+}
+
+ExitCode WriteSettings(Session& session) {
+  const Expected<PreparedWrite> prepared = PrepareWrite(session);
+  if (!prepared)
+    return Fail(session, prepared.failure());
+  if (session.options.dryRun) {
+    for (const std::vector<std::uint8_t>& report : PlannedReports(prepared->plan))
+      session.out.Result(Hex(report), {{"report", Hex(report)}});
+    return ExitCode::Ok;
+  }
+  Expected<Backend*> backend = session.backend();
+  if (!backend)
+    return Fail(session, backend.failure());
+  const Expected<std::string> path = ChosenReader(session, **backend);
+  if (!path)
+    return Fail(session, path.failure());
+  ReaderLink link(**backend, *path);
+  if (const Status opened = link.Open())
+    return Fail(session, *opened);
+  if (const Status tooShort = link.CanCarrySettings())
+    return Fail(session, *tooShort);
+  if (const std::optional<std::string> failedStep = SendPlan(link.usb(), prepared->plan)) {
+    return Fail(session, link.ExchangeFailure(*failedStep, true));
+  }
+  if (!session.options.verify) {
+    session.out.Result(*path + "  written", {{"path", *path}, {"result", "written"}});
+    return ExitCode::Ok;
+  }
+  const Expected<ReaderContents> contents = ReadBack(link);
+  if (!contents)
+    return Fail(session, contents.failure());
+  const std::vector<Difference> differences =
+      Compare(prepared->form, prepared->plan.record, *contents);
+  ReportDifferences(session.out, differences);
+  if (differences.empty()) {
+    session.out.Result(*path + "  written and verified", {{"path", *path}, {"result", "verified"}});
+    return ExitCode::Ok;
+  }
+  session.out.Result(
+      *path + "  written, but " + Plural(differences.size(), "field differs", "fields differ"),
+      {{"path", *path}, {"result", "differs"}, {"differences", differences.size()}});
+  return ExitCode::Differs;
+}
+
+ExitCode VerifySettings(Session& session) {
+  const std::string& file = *session.options.settingsFile;
+  const Expected<SettingsFileContents> contents = ReadSettingsFile(file);
+  if (!contents)
+    return Fail(session, contents.failure());
+  for (const std::string& warning : contents->warnings) session.out.Message(warning);
+  const Expected<ReaderConfig> record = BuildRecord(contents->form, file);
+  if (!record)
+    return Fail(session, record.failure());
+  Expected<Backend*> backend = session.backend();
+  if (!backend)
+    return Fail(session, backend.failure());
+  const Expected<std::string> path = ChosenReader(session, **backend);
+  if (!path)
+    return Fail(session, path.failure());
+  ReaderLink link(**backend, *path);
+  if (const Status opened = link.Open())
+    return Fail(session, *opened);
+  const Expected<ReaderContents> reader = ReadBack(link);
+  if (!reader)
+    return Fail(session, reader.failure());
+  const std::vector<Difference> differences = Compare(contents->form, *record, *reader);
+  ReportDifferences(session.out, differences);
+  const bool agree = differences.empty();
+  session.out.Result(*path + (agree ? "  agrees with " + file
+                                    : "  differs from " + file + " in " +
+                                          Plural(differences.size(), "field", "fields")),
+                     {{"path", *path},
+                      {"file", file},
+                      {"result", agree ? "agree" : "differ"},
+                      {"differences", differences.size()}});
+  return agree ? ExitCode::Ok : ExitCode::Differs;
+}
+
+}  // namespace krv::ctl

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/krvctl/ReaderReadBack.h"
+#include "tools/krvctl/Session.h"
+
+namespace krv::ctl {
+
+// The whole tool: arguments in, exit status out.
+int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+              std::ostream& err);
+
+ExitCode ListReaders(Session& session);
+ExitCode ShowInfo(Session& session);
+ExitCode ReadSettings(Session& session);
+ExitCode WriteSettings(Session& session);
+ExitCode VerifySettings(Session& session);
+ExitCode Watch(Session& session);
+ExitCode SetReadMode(Session& session);
+
+// One line per difference, as verify prints them.
+void ReportDifferences(Output& out, const std::vector<Difference>& differences);
+
+}  // namespace krv::ctl

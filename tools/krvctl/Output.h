@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tools/krvctl/Failure.h"
+
+namespace krv::ctl {
+
+using Json = nlohmann::ordered_json;
+
+// Results go to standard output, one per line, as text or as one JSON object each; messages
+// for the operator go to standard error. Every line is flushed as it is written, so a script
+// or an operator watching a long run sees each result as it happens.
+class Output {
+ public:
+  Output(std::ostream& results, std::ostream& messages, bool json)
+      : results_(results), messages_(messages), json_(json) {}
+
+  bool json() const { return json_; }
+  void Result(std::string_view text, const Json& object);
+  // Bytes that are themselves the result (a settings file written to standard output).
+  void Bytes(std::span<const std::uint8_t> bytes);
+  void Message(std::string_view text);
+  void Report(const Failure& failure) { Message(failure.message); }
+
+ private:
+  std::ostream& results_;
+  std::ostream& messages_;
+  bool json_;
+};
+
+// A text as the operator can read it on one line: quoted, control characters escaped.
+std::string Quoted(std::string_view text);
+// Bytes as lower-case hex digits without separators.
+std::string Hex(std::span<const std::uint8_t> bytes);
+std::string HexId(std::uint16_t vendorId, std::uint16_t productId);
+
+}  // namespace krv::ctl

@@ -1,0 +1,130 @@
+#include "tools/krvctl/ReaderDirectory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "device/USBIO.h"
+#include "tools/krvctl/Output.h"
+
+namespace krv::ctl {
+namespace {
+
+// Where udev looks for rules, in the order it prefers them.
+constexpr const char* kRuleFolders[] = {"/etc/udev/rules.d", "/usr/lib/udev/rules.d",
+                                        "/lib/udev/rules.d"};
+constexpr const char* kRuleFile = "70-krv-reader.rules";
+
+bool RuleInstalled() {
+  std::error_code error;
+  return std::any_of(std::begin(kRuleFolders), std::end(kRuleFolders), [&](const char* folder) {
+    return std::filesystem::exists(std::filesystem::path(folder) / kRuleFile, error);
+  });
+}
+
+std::string JoinPaths(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& path : paths) out += (out.empty() ? "" : ", ") + path;
+  return out;
+}
+
+}  // namespace
+
+std::string ReaderIdText() {
+  return HexId(ReaderVendorId, ReaderProductId);
+}
+
+bool IsReader(const HidInterface& hid) {
+  return hid.ids && MatchReaderIds(hid.ids->vendorId, hid.ids->productId);
+}
+
+std::vector<std::string> ReaderPaths(const std::vector<HidInterface>& interfaces) {
+  std::vector<std::string> paths;
+  for (const HidInterface& hid : interfaces) {
+    if (IsReader(hid))
+      paths.push_back(hid.path);
+  }
+  return paths;
+}
+
+bool IsPresent(const std::vector<HidInterface>& interfaces, const std::string& path) {
+  return std::any_of(interfaces.begin(), interfaces.end(),
+                     [&](const HidInterface& hid) { return hid.path == path; });
+}
+
+Expected<std::string> ChooseReader(ReaderDirectory& directory,
+                                   const std::optional<std::string>& device) {
+  const std::vector<HidInterface> interfaces = directory.Interfaces();
+  if (device) {
+    const auto it = std::find_if(interfaces.begin(), interfaces.end(),
+                                 [&](const HidInterface& hid) { return hid.path == *device; });
+    if (it == interfaces.end()) {
+      return Failure{ExitCode::NotFound, "--device " + *device +
+                                             ": no HID interface has that path now. `krvctl "
+                                             "list` shows the readers attached."};
+    }
+    // An interface whose IDs the system does not tell is left to the search, which asks it.
+    if (it->ids && !IsReader(*it)) {
+      return Failure{ExitCode::NotFound, "--device " + *device + " is another device (" +
+                                             HexId(it->ids->vendorId, it->ids->productId) +
+                                             "), not a reader (" + ReaderIdText() +
+                                             "). `krvctl list` shows the readers attached."};
+    }
+    return *device;
+  }
+  const std::vector<std::string> readers = ReaderPaths(interfaces);
+  if (readers.empty()) {
+    if (interfaces.empty())
+      return Failure{ExitCode::NotFound, directory.NoInterfacesMessage()};
+    return Failure{ExitCode::NotFound,
+                   "No reader found: none of the " + std::to_string(interfaces.size()) +
+                       " HID interfaces has the reader's IDs (" + ReaderIdText() +
+                       "). Plug the reader in; `krvctl list` shows it once the system sees it."};
+  }
+  if (readers.size() > 1) {
+    return Failure{ExitCode::Usage, std::to_string(readers.size()) + " readers are attached (" +
+                                        JoinPaths(readers) + "): choose one with --device PATH."};
+  }
+  return readers.front();
+}
+
+const char* StateName(OpenState state) {
+  switch (state) {
+    case OpenState::Ready:
+      return "ready";
+    case OpenState::NoPermission:
+      return "no-permission";
+    case OpenState::BusyOrFailing:
+      return "busy-or-failing";
+    case OpenState::Gone:
+      return "gone";
+  }
+  return "unknown";
+}
+
+std::string NoPermissionFix() {
+  if (RuleInstalled()) {
+    // The rule hands the node to the user at the machine's seat, not to remote logins.
+    return "the udev rule is installed and gives the reader to the user logged in at this "
+           "machine: log in there, or replug the reader after installing it";
+  }
+  char rule[160];
+  std::snprintf(rule, sizeof rule,
+                "SUBSYSTEM==\"hidraw\", KERNEL==\"hidraw*\", KERNELS==\"0003:%04X:%04X.*\", "
+                "TAG+=\"uaccess\"",
+                ReaderVendorId, ReaderProductId);
+  return std::string("echo '") + rule + "' | sudo tee /etc/udev/rules.d/" + kRuleFile +
+         " && sudo udevadm control --reload && sudo udevadm trigger";
+}
+
+std::string BusyFix() {
+  return "another program holds the reader: close it (the utility's window or another krvctl) "
+         "and try again";
+}
+
+std::string FailingFix() {
+  return "unplug the reader and plug it in again; `dmesg | tail` shows what the system saw";
+}
+
+}  // namespace krv::ctl

@@ -1,0 +1,96 @@
+#include "tools/krvctl/ReaderReadBack.h"
+
+#include <algorithm>
+
+#include "notation/CodePage.h"
+#include "notation/KeyNotation.h"
+#include "settings/StringSettings.h"
+#include "tools/krvctl/SettingsPlan.h"
+
+namespace krv::ctl {
+namespace {
+
+std::string ShowByte(const RecordField& field, std::uint8_t value) {
+  if (field.kind == RecordField::Kind::Sentinel)
+    return value == 0 ? std::string() : codepage::ToUtf8({&value, 1});
+  return std::to_string(value);
+}
+
+std::string ShowFileValue(const RecordField& field, const SettingsForm& form) {
+  if (field.kind == RecordField::Kind::List)
+    return std::to_string(form[static_cast<SettingList>(field.target)]);
+  return form[static_cast<SettingField>(field.target)];
+}
+
+// The display text the reader gives back for a text the file holds: what write sends, cut to
+// what a report carries.
+std::string AsSentAndReadBack(const std::string& displayText) {
+  std::string readerText;
+  RepresentTransKeyCode(displayText, readerText);
+  std::optional<std::u32string> chars = codepage::DecodeUtf8(readerText);
+  if (chars && chars->size() > kMaxStringSettingLength) {
+    chars->resize(kMaxStringSettingLength);
+    readerText = codepage::EncodeUtf8(*chars);
+  }
+  std::string shown;
+  KeyCodeTransRepresent(readerText, shown);
+  return shown;
+}
+
+}  // namespace
+
+Expected<ReaderContents> ReadBack(ReaderLink& link) {
+  ReaderContents contents;
+  if (!ReadAllStringSettings(link.usb(), contents.texts))
+    return link.ExchangeFailure("reading its strings");
+  std::vector<std::uint8_t> reply;
+  if (!Program_Get_MSR_Output_Mode(link.usb(), reply) || reply.size() < kConfigEndByte)
+    return link.ExchangeFailure("reading its configuration record");
+  std::copy(reply.begin() + kConfigFirstByte, reply.begin() + kConfigEndByte,
+            contents.record.begin());
+  return contents;
+}
+
+SettingsForm AsRestored(const ReaderContents& contents, std::string& warning) {
+  SettingsForm form = SettingsForm::Initial();
+  for (std::string& field : form.fields) field.clear();
+  ApplyStringSettings(contents.texts, form);
+  ApplyReaderConfig(contents.record, form);
+  warning.clear();
+  for (std::size_t i = 0; i < RecordFields().size(); ++i) {
+    const RecordField& field = RecordFields()[i];
+    if (field.kind != RecordField::Kind::List)
+      continue;
+    const int value = contents.record[i];
+    if (value >= SettingListItemCount(static_cast<SettingList>(field.target))) {
+      warning = "The reader's record holds " + std::string(field.key) + " = " +
+                std::to_string(value) +
+                ", which is no choice of its list: as the window's Restore does, the lists from "
+                "there on keep their initial choice and the twelve sentinel, start and length "
+                "values are left empty.";
+      break;
+    }
+  }
+  return form;
+}
+
+std::vector<Difference> Compare(const SettingsForm& file, const ReaderConfig& fileRecord,
+                                const ReaderContents& reader) {
+  std::vector<Difference> differences;
+  for (std::size_t i = 0; i < kSettingTextFieldCount; ++i) {
+    const std::string expected = AsSentAndReadBack(file[SettingTextField(static_cast<int>(i))]);
+    if (expected != reader.texts[i]) {
+      differences.push_back({std::string(StringSettings()[i].fileKey), expected, reader.texts[i]});
+    }
+  }
+  for (std::size_t i = 0; i < RecordFields().size(); ++i) {
+    if (fileRecord[i] != reader.record[i]) {
+      const RecordField& field = RecordFields()[i];
+      differences.push_back(
+          {field.key, ShowFileValue(field, file), ShowByte(field, reader.record[i])});
+    }
+  }
+  return differences;
+}
+
+}  // namespace krv::ctl

@@ -1,0 +1,53 @@
+#include "tools/krvctl/Session.h"
+
+#include "tools/krvctl/WindowStore.h"
+
+namespace krv::ctl {
+
+Expected<Backend*> Session::backend() {
+  if (!backend_) {
+    Expected<std::unique_ptr<Backend>> opened = OpenBackend(options.simulated);
+    if (!opened)
+      return opened.failure();
+    backend_ = std::move(*opened);
+  }
+  return backend_.get();
+}
+
+ExitCode Session::Finish(ExitCode code) {
+  if (!backend_)
+    return code;
+  if (const Status saved = backend_->Finish()) {
+    out.Report(*saved);
+    if (code == ExitCode::Ok)
+      return saved->code;
+  }
+  return code;
+}
+
+Expected<PreparedWrite> PrepareWrite(Session& session) {
+  const std::string& path = *session.options.settingsFile;
+  Expected<SettingsFileContents> file = ReadSettingsFile(path);
+  if (!file)
+    return file.failure();
+  for (const std::string& warning : file->warnings) session.out.Message(warning);
+  std::optional<std::string> layout = session.options.layout;
+  if (file->form.languageIndex == 0 && layout) {
+    session.out.Message("--layout is not used: " + path +
+                        " chooses the built-in English layout (L:0).");
+  } else if (file->form.languageIndex == 1 && !layout) {
+    layout = RememberedLayoutFile();
+    if (layout)
+      session.out.Message("Using the layout file chosen in the utility's window: " + *layout);
+  }
+  Expected<WritePlan> plan = PlanWrite(file->form, path, layout);
+  if (!plan)
+    return plan.failure();
+  return PreparedWrite{file->form, *plan};
+}
+
+Expected<std::string> ChosenReader(Session& session, Backend& backend) {
+  return ChooseReader(backend.directory(), session.options.device);
+}
+
+}  // namespace krv::ctl

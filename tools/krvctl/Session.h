@@ -1,0 +1,44 @@
+#pragma once
+
+#include <istream>
+#include <memory>
+
+#include "tools/krvctl/Backend.h"
+#include "tools/krvctl/CommandLine.h"
+#include "tools/krvctl/Output.h"
+#include "tools/krvctl/SettingsPlan.h"
+
+namespace krv::ctl {
+
+// What a command works with: its options, its output, the standard input, and the backend,
+// which is opened only when the command gets to the reader, so that a mistake in a file is
+// reported before any state file is touched.
+class Session {
+ public:
+  Session(const Options& given, Output& output, std::istream& input)
+      : options(given), out(output), in(input) {}
+
+  Expected<Backend*> backend();
+  // Ends the command: the simulated readers' memory is saved whatever the outcome, as a real
+  // reader keeps what it received.
+  ExitCode Finish(ExitCode code);
+
+  const Options& options;
+  Output& out;
+  std::istream& in;
+
+ private:
+  std::unique_ptr<Backend> backend_;
+};
+
+// The settings file and the reports write sends, with the warnings about them told.
+struct PreparedWrite {
+  SettingsForm form;
+  WritePlan plan;
+};
+Expected<PreparedWrite> PrepareWrite(Session& session);
+
+// The reader a command works on, from --device or the only one attached.
+Expected<std::string> ChosenReader(Session& session, Backend& backend);
+
+}  // namespace krv::ctl

@@ -1,0 +1,103 @@
+#include "jis2lock/BuiltInPasswords.h"
+#include "jis2lock/Jis2PasswordStore.h"
+#include "jis2lock/ReadModeChange.h"
+#include "notation/CodePage.h"
+#include "settings/StringSettings.h"
+#include "tools/krvctl/Commands.h"
+#include "tools/krvctl/PasswordInput.h"
+#include "tools/krvctl/ReaderLink.h"
+#include "tools/krvctl/WindowStore.h"
+
+namespace krv::ctl {
+namespace {
+
+// The "JIS2PWD" entry of the store the window keeps. The command line only checks passwords;
+// changing one stays with the window, so nothing is ever written here.
+class StorePasswordEntry : public PasswordEntry {
+ public:
+  std::string Read() const override {
+    return IniFileValue(UserStoreFile(), "KeyCode", "JIS2PWD").value_or("");
+  }
+  void Write(const std::string&) override {}
+};
+
+// The lock's rules report through message boxes; here a message is a line on standard error.
+class MessagePrompter : public Prompter {
+ public:
+  explicit MessagePrompter(Output& out) : out_(out) {}
+  MessageAnswer MessageBox(const std::string& text, const std::string&, MessageIcon,
+                           MessageButtons) override {
+    out_.Message(text);
+    return MessageAnswer::Ok;
+  }
+  std::optional<std::string> OpenFileDialog(const FileDialog&) override { return std::nullopt; }
+  std::optional<std::string> SaveFileDialog(const FileDialog&) override { return std::nullopt; }
+
+ private:
+  Output& out_;
+};
+
+// The shipped passwords with an administrator's replacements from the system-wide file, as the
+// window reads them.
+BuiltInPasswords SystemBuiltInPasswords() {
+  const std::string file = SystemStoreFile();
+  return BuiltInPasswords::WithOverrides(
+      IniFileValue(file, "JIS2", "DefaultPasswordHash").value_or(""),
+      IniFileValue(file, "JIS2", "MasterPasswordHash").value_or(""));
+}
+
+ExitCode Fail(Session& session, const Failure& failure) {
+  session.out.Report(failure);
+  return failure.code;
+}
+
+}  // namespace
+
+ExitCode SetReadMode(Session& session) {
+  const bool lock = *session.options.readMode == "lock";
+  const std::string startCode = session.options.startCode.value_or("");
+  const std::string setting = ReadModeSettingText(lock ? 1 : 0, startCode);
+  if (!codepage::FromUtf8(setting)) {
+    return Fail(session, {ExitCode::Usage, "--start " + Quoted(startCode) +
+                                               " holds a character the reader cannot keep (it "
+                                               "takes Windows-1252 characters only)."});
+  }
+  Expected<Backend*> backend = session.backend();
+  if (!backend)
+    return Fail(session, backend.failure());
+  const Expected<std::string> path = ChosenReader(session, **backend);
+  if (!path)
+    return Fail(session, path.failure());
+  ReaderLink link(**backend, *path);
+  if (const Status opened = link.Open())
+    return Fail(session, *opened);
+
+  Expected<std::string> password = ReadPassword(session.options.passwordStdin, session.in);
+  if (!password)
+    return Fail(session, password.failure());
+  StorePasswordEntry entry;
+  MessagePrompter prompter(session.out);
+  const BuiltInPasswords builtIns = SystemBuiltInPasswords();
+  Jis2PasswordStore store(entry, builtIns, prompter);
+  store.LoadCurrentPassword();
+  const bool accepted = store.AcceptsReadModePassword(*password);
+  Wipe(*password);
+  if (!accepted) {
+    std::string message = std::string(kPasswordError) +
+                          " The JIS2 password was not accepted; nothing was written to the reader.";
+    if (store.CurrentSource() == Jis2PasswordStore::Source::Unreadable) {
+      message += " The password stored in " + UserStoreFile() +
+                 " cannot be read back, so only the master password opens the lock until a new "
+                 "password is set in the utility's window.";
+    }
+    return Fail(session, {ExitCode::PasswordRefused, message});
+  }
+  if (!WriteStringSetting(link.usb(), kReadModeStringIndex, setting))
+    return Fail(session, link.ExchangeFailure("writing the read mode (string 13)"));
+  const char* mode = lock ? "lock" : "lock-off";
+  session.out.Result(*path + "  read mode " + mode + ", start code " + Quoted(startCode),
+                     {{"path", *path}, {"readMode", mode}, {"startCode", startCode}});
+  return ExitCode::Ok;
+}
+
+}  // namespace krv::ctl

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/USBIO.h"
+#include "settings/KeyMapTable.h"
+#include "settings/ReaderConfig.h"
+#include "settings/SettingsForm.h"
+#include "tools/krvctl/Failure.h"
+
+namespace krv::ctl {
+
+// A settings file applied as the window's Open applies it, starting from the window's initial
+// values. Lines with a key the file format does not know are skipped, as the window skips them
+// after its message; each gives a warning here.
+struct SettingsFileContents {
+  SettingsForm form;
+  std::vector<std::string> warnings;
+};
+Expected<SettingsFileContents> ReadSettingsFile(const std::string& path);
+
+// Everything write sends, worked out before the first report goes out, so that a mistake in
+// either file stops the command with the reader untouched.
+struct WritePlan {
+  KeyMapTable layout{};
+  std::string layoutSource;  // for messages: "the built-in English layout" or the file's path
+  std::array<std::string, kSettingTextFieldCount> readerTexts;
+  ReaderConfig record{};
+};
+
+// The configuration record the form gives, or which value keeps it from being built.
+Expected<ReaderConfig> BuildRecord(const SettingsForm& form, const std::string& settingsPath);
+
+// The layout table comes from the file's language: built in for English, read from
+// `layoutPath` for Others.
+Expected<WritePlan> PlanWrite(const SettingsForm& form, const std::string& settingsPath,
+                              const std::optional<std::string>& layoutPath);
+
+// Sends the plan in the order of the window's Update: the layout table, strings 0 to 12, the
+// record. Stops at the first step that fails and says which ("sending string 3 (TK1S)").
+std::optional<std::string> SendPlan(USBIO& usb, const WritePlan& plan);
+
+// The reports SendPlan sends, without a reader: every report in order, as sent.
+std::vector<std::vector<std::uint8_t>> PlannedReports(const WritePlan& plan);
+
+// The settings-file key of each record byte, and how its value is shown.
+struct RecordField {
+  const char* key;
+  enum class Kind { List, Sentinel, Number } kind;
+  int target;  // SettingList for a list, SettingField otherwise
+};
+const std::array<RecordField, 16>& RecordFields();
+
+}  // namespace krv::ctl

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/HidPlatform.h"
+#include "device/SimulatedHost.h"
+
+namespace krv::ctl {
+
+// What can go wrong with one simulated reader: the n-th call of a kind made to it fails, or it
+// is unplugged after it has answered so many feature reports.
+struct ReaderFaults {
+  std::map<HidCall, std::vector<unsigned>> failOnCall;
+  std::optional<unsigned> unplugAfterCalls;
+};
+
+// The simulated host with faults of single readers on top, so that in a run with several
+// readers one of them can fail while the others work. Faults of the host as a whole are the
+// simulated host's own (SimulatedHost::failNth).
+class SimulatedFaults : public HidPlatform {
+ public:
+  explicit SimulatedFaults(SimulatedHost& host) : host_(host) {}
+
+  void SetFaults(const std::string& path, ReaderFaults faults) {
+    faults_[path] = std::move(faults);
+  }
+
+  bool createEvent() override { return host_.createEvent(); }
+  void closeEvent() override { host_.closeEvent(); }
+  bool openInterfaceSet() override { return host_.openInterfaceSet(); }
+  InterfaceEntry interfaceAt(unsigned index) override { return host_.interfaceAt(index); }
+  void closeInterfaceSet() override { host_.closeInterfaceSet(); }
+  PlatformHandle open(const std::string& path, OpenAccess access) override;
+  void closeHandle(PlatformHandle handle) override;
+  std::optional<HidIds> attributes(PlatformHandle handle) override;
+  PreparsedHandle getPreparsedData(PlatformHandle handle) override;
+  void freePreparsedData(PreparsedHandle data) override;
+  std::optional<std::uint16_t> featureReportByteLength(PreparsedHandle data) override;
+  bool setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
+  bool getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
+
+ private:
+  // Counts the call against the reader at `path`; true when an injected failure takes it.
+  bool Fails(const std::string& path, HidCall call);
+  // After a feature report the reader answered: unplugs it when its count has run out.
+  void Answered(const std::string& path);
+  std::string PathOf(PlatformHandle handle) const;
+
+  SimulatedHost& host_;
+  std::map<std::string, ReaderFaults> faults_;
+  std::map<PlatformHandle, std::string> handles_;
+  std::map<PreparsedHandle, std::string> preparsed_;
+};
+
+}  // namespace krv::ctl

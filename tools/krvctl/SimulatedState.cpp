@@ -1,0 +1,463 @@
+#include "tools/krvctl/SimulatedState.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "device/FeatureReport.h"
+#include "device/USBIO.h"
+#include "files/FileBytes.h"
+#include "notation/CodePage.h"
+
+namespace krv::ctl {
+namespace {
+
+// A mistake in the state file, found while building the host: where and what.
+struct StateError {
+  std::string where;
+  std::string what;
+};
+
+[[noreturn]] void Bad(const std::string& where, const std::string& what) {
+  throw StateError{where, what};
+}
+
+const std::map<std::string, HidCall, std::less<>>& CallNames() {
+  static const std::map<std::string, HidCall, std::less<>> names = {
+      {"CreateEvent", HidCall::CreateEvent},
+      {"OpenInterfaceSet", HidCall::OpenInterfaceSet},
+      {"InterfaceAt", HidCall::InterfaceAt},
+      {"Open", HidCall::Open},
+      {"Attributes", HidCall::Attributes},
+      {"GetPreparsedData", HidCall::GetPreparsedData},
+      {"FeatureReportByteLength", HidCall::FeatureReportByteLength},
+      {"SetFeature", HidCall::SetFeature},
+      {"GetFeature", HidCall::GetFeature},
+  };
+  return names;
+}
+
+// The calls made on one reader's own handle, which a fault of that reader alone can take.
+bool IsReaderCall(HidCall call) {
+  switch (call) {
+    case HidCall::Open:
+    case HidCall::Attributes:
+    case HidCall::GetPreparsedData:
+    case HidCall::FeatureReportByteLength:
+    case HidCall::SetFeature:
+    case HidCall::GetFeature:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A misspelt field would otherwise be ignored without a word, and a test would quietly test
+// nothing.
+void CheckFields(const Json& object, const std::string& where,
+                 std::initializer_list<std::string_view> known) {
+  if (!object.is_object())
+    Bad(where, "must be an object");
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      Bad(where, "unknown field \"" + key + "\"");
+  }
+}
+
+unsigned Count(const Json& value, const std::string& where, unsigned largest = 1'000'000'000) {
+  if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > largest)
+    Bad(where, "must be a whole number from 0 to " + std::to_string(largest));
+  return value.get<unsigned>();
+}
+
+bool Flag(const Json& object, const char* key, bool fallback, const std::string& where) {
+  if (!object.contains(key))
+    return fallback;
+  if (!object[key].is_boolean())
+    Bad(where + "." + key, "must be true or false");
+  return object[key].get<bool>();
+}
+
+// A number or a list of numbers, each 1 or more.
+std::vector<unsigned> Counts(const Json& value, const std::string& where) {
+  std::vector<unsigned> counts;
+  for (const Json& n : value.is_array() ? value : Json::array({value})) {
+    const unsigned count = Count(n, where);
+    if (count == 0)
+      Bad(where, "counts from 1");
+    counts.push_back(count);
+  }
+  return counts;
+}
+
+std::vector<unsigned> OptionalCounts(const Json& object, const char* key,
+                                     const std::string& where) {
+  return object.contains(key) ? Counts(object[key], where + "." + key) : std::vector<unsigned>();
+}
+
+// Texts in the file are what the reader keeps, one Windows-1252 character per byte.
+std::string ReaderBytes(const Json& value, const std::string& where, std::size_t longest) {
+  if (!value.is_string())
+    Bad(where, "must be a text");
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      codepage::FromUtf8(value.get<std::string>());
+  if (!bytes)
+    Bad(where, "holds a character outside Windows-1252");
+  if (bytes->size() > longest)
+    Bad(where, "is longer than " + std::to_string(longest) + " characters");
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// Exactly `length` bytes written as hex digits, as the virtual reader takes its record.
+std::optional<std::vector<std::uint8_t>> HexBytes(const Json& value, std::size_t length) {
+  if (!value.is_string() || value.get<std::string>().size() != 2 * length)
+    return std::nullopt;
+  const std::string hex = value.get<std::string>();
+  std::vector<std::uint8_t> bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char* first = hex.data() + 2 * i;
+    const auto [end, error] = std::from_chars(first, first + 2, bytes[i], 16);
+    if (error != std::errc() || end != first + 2)
+      return std::nullopt;
+  }
+  return bytes;
+}
+
+Json TextOf(const std::string& bytes) {
+  return codepage::ToUtf8(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<std::uint16_t> HexNumber(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFFFF)
+    return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+HidIds ParseIds(const Json& value, const std::string& where) {
+  const std::string text = value.is_string() ? value.get<std::string>() : "";
+  const std::size_t colon = text.find(':');
+  const std::optional<std::uint16_t> vendor = HexNumber(std::string_view(text).substr(0, colon));
+  const std::optional<std::uint16_t> product =
+      colon == std::string::npos ? std::nullopt
+                                 : HexNumber(std::string_view(text).substr(colon + 1));
+  if (!vendor || !product)
+    Bad(where, "must be the vendor and product ID in hex, as \"046d:c52b\"");
+  return {*vendor, *product};
+}
+
+SimulatedState::Access ParseAccess(const Json& object, const std::string& where) {
+  static const std::map<std::string, SimulatedState::Access> kNames = {
+      {"ok", SimulatedState::Access::Ok},
+      {"denied", SimulatedState::Access::Denied},
+      {"busy", SimulatedState::Access::Busy},
+      {"failing", SimulatedState::Access::Failing}};
+  if (!object.contains("access"))
+    return SimulatedState::Access::Ok;
+  const Json& value = object["access"];
+  const auto it = value.is_string() ? kNames.find(value.get<std::string>()) : kNames.end();
+  if (it == kNames.end())
+    Bad(where + ".access", "must be \"ok\", \"denied\", \"busy\" or \"failing\"");
+  return it->second;
+}
+
+void ApplyAccess(SimulatedState::Access access, SimulatedInterface& device) {
+  switch (access) {
+    case SimulatedState::Access::Ok:
+      break;
+    case SimulatedState::Access::Denied:
+    case SimulatedState::Access::Busy:
+      device.opensReadWrite = false;
+      device.opensWithoutAccess = false;
+      break;
+    case SimulatedState::Access::Failing:
+      device.preparsedDataFails = true;
+      break;
+  }
+}
+
+// {"SetFeature": 3} or {"SetFeature": [3, 7]}: the third (and seventh) call of that kind fails.
+std::map<HidCall, std::vector<unsigned>> ParseFailOnCall(const Json& value,
+                                                         const std::string& where,
+                                                         bool readerOnly) {
+  if (!value.is_object())
+    Bad(where, "must be an object such as {\"SetFeature\": 3}");
+  std::map<HidCall, std::vector<unsigned>> failures;
+  for (const auto& [name, counts] : value.items()) {
+    const auto call = CallNames().find(name);
+    if (call == CallNames().end() || (readerOnly && !IsReaderCall(call->second))) {
+      Bad(where, "\"" + name + "\" is not a call that can fail here" +
+                     (readerOnly ? " (a reader's own calls: Open, Attributes, GetPreparsedData, "
+                                   "FeatureReportByteLength, SetFeature, GetFeature)"
+                                 : ""));
+    }
+    failures[call->second] = Counts(counts, where + "." + name);
+  }
+  return failures;
+}
+
+std::shared_ptr<ReaderModel> ParseMemory(const Json& reader, const std::string& where) {
+  auto model = std::make_shared<ReaderModel>();
+  if (reader.contains("firmware"))
+    model->firmware = ReaderBytes(reader["firmware"], where + ".firmware", 128);
+  if (reader.contains("record")) {
+    const std::optional<std::vector<std::uint8_t>> record =
+        HexBytes(reader["record"], model->record.size());
+    if (!record)
+      Bad(where + ".record", "must be the 16 record bytes as 32 hex digits");
+    std::copy(record->begin(), record->end(), model->record.begin());
+  }
+  if (reader.contains("strings")) {
+    const Json& strings = reader["strings"];
+    if (!strings.is_array() || strings.size() > model->strings.size())
+      Bad(where + ".strings", "must be a list of at most 14 texts");
+    for (std::size_t i = 0; i < model->strings.size(); ++i) {
+      model->strings[i] =
+          i < strings.size()
+              ? ReaderBytes(strings[i], where + ".strings[" + std::to_string(i) + "]",
+                            ReaderModel::kMaxStringLength)
+              : std::string();
+    }
+  }
+  if (reader.contains("keyLayout")) {
+    const Json& blocks = reader["keyLayout"];
+    constexpr std::size_t kBlocks = ReaderModel::kLayoutLength / ReaderModel::kLayoutBlockLength;
+    if (!blocks.is_array() || blocks.size() != kBlocks)
+      Bad(where + ".keyLayout", "must be 4 blocks of 256 hex digits");
+    for (std::size_t j = 0; j < kBlocks; ++j) {
+      const std::optional<std::vector<std::uint8_t>> block =
+          HexBytes(blocks[j], ReaderModel::kLayoutBlockLength);
+      if (!block)
+        Bad(where + ".keyLayout", "must be 4 blocks of 256 hex digits");
+      std::copy(block->begin(), block->end(),
+                model->keyLayout.begin() + static_cast<std::ptrdiff_t>(j * block->size()));
+    }
+  }
+  return model;
+}
+
+void StoreMemory(const ReaderModel& model, Json& reader) {
+  reader["firmware"] = TextOf(model.firmware);
+  reader["record"] = Hex(model.record);
+  Json strings = Json::array();
+  for (const std::string& text : model.strings) strings.push_back(TextOf(text));
+  reader["strings"] = std::move(strings);
+  Json blocks = Json::array();
+  for (std::size_t j = 0; j < ReaderModel::kLayoutLength; j += ReaderModel::kLayoutBlockLength) {
+    blocks.push_back(Hex(std::span(model.keyLayout).subspan(j, ReaderModel::kLayoutBlockLength)));
+  }
+  reader["keyLayout"] = std::move(blocks);
+}
+
+Json FactoryDocument() {
+  Json reader = {{"path", SimulatedHost::kReaderPath}};
+  StoreMemory(ReaderModel(), reader);
+  return {{"readers", Json::array({reader})}};
+}
+
+std::string DefaultPath(bool reader, std::size_t index) {
+  if (reader)
+    return index == 0 ? SimulatedHost::kReaderPath : "sim:reader" + std::to_string(index + 1);
+  return "sim:hid" + std::to_string(index);
+}
+
+std::string LineAndColumn(const std::vector<std::uint8_t>& bytes, std::size_t position) {
+  const std::size_t end = std::min(position > 0 ? position - 1 : 0, bytes.size());
+  const auto first = bytes.begin();
+  const auto line = std::count(first, first + static_cast<std::ptrdiff_t>(end), '\n') + 1;
+  const auto lastBreak = std::find(
+      std::make_reverse_iterator(first + static_cast<std::ptrdiff_t>(end)), bytes.rend(), '\n');
+  const auto column = (first + static_cast<std::ptrdiff_t>(end)) - lastBreak.base() + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+const Json& ListIn(const Json& document, const char* key) {
+  static const Json kEmpty = Json::array();
+  if (!document.contains(key))
+    return kEmpty;
+  if (!document[key].is_array())
+    Bad(key, "must be a list");
+  return document[key];
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<SimulatedState>> SimulatedState::Load(const std::string& path) {
+  std::unique_ptr<SimulatedState> state(new SimulatedState(path));
+  const std::string advice =
+      ". Fix the file, or delete it to start again from one factory-fresh reader.";
+  std::error_code error;
+  const auto fsPath = std::filesystem::path(std::u8string(path.begin(), path.end()));
+  if (!std::filesystem::exists(fsPath, error)) {
+    state->document_ = FactoryDocument();
+  } else {
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+    if (!bytes || std::filesystem::is_directory(fsPath, error)) {
+      return Failure{ExitCode::StateFile,
+                     "The simulated reader's state " + path + " cannot be read" + advice};
+    }
+    try {
+      state->document_ = Json::parse(bytes->begin(), bytes->end());
+    } catch (const Json::parse_error& e) {
+      return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
+                                              " is not valid JSON (at " +
+                                              LineAndColumn(*bytes, e.byte) + ")" + advice};
+    }
+  }
+  try {
+    state->Build();
+  } catch (const StateError& e) {
+    return Failure{ExitCode::StateFile,
+                   "The simulated reader's state " + path + ": " + e.where + " " + e.what + advice};
+  }
+  return state;
+}
+
+void SimulatedState::Build() {
+  CheckFields(document_, "the file", {"readers", "otherInterfaces", "failOnCall"});
+  std::set<std::string> paths;
+  const auto unique = [&](const std::string& path, const std::string& where) {
+    if (!paths.insert(path).second)
+      Bad(where + ".path", "\"" + path + "\" is used twice");
+  };
+  const Json& readers = ListIn(document_, "readers");
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    const Json& r = readers[i];
+    const std::string where = "readers[" + std::to_string(i) + "]";
+    CheckFields(r, where,
+                {"path", "firmware", "record", "strings", "keyLayout", "reportLength", "access",
+                 "present", "plugAtPoll", "unplugAtPoll", "unplugAfterCalls", "failOnCall"});
+    const std::string path =
+        r.contains("path") ? ReaderBytes(r["path"], where + ".path", 256) : DefaultPath(true, i);
+    unique(path, where);
+    Interface entry{host_.interfaces.size(),
+                    i,
+                    true,
+                    ParseAccess(r, where),
+                    OptionalCounts(r, "plugAtPoll", where),
+                    OptionalCounts(r, "unplugAtPoll", where)};
+    SimulatedInterface& device = host_.addReader(ParseMemory(r, where), path);
+    if (r.contains("reportLength"))
+      device.featureReportByteLength =
+          static_cast<std::uint16_t>(Count(r["reportLength"], where + ".reportLength", 0x3FFF));
+    ApplyAccess(entry.access, device);
+    device.present = Flag(r, "present", true, where) && entry.plugAtPoll.empty();
+    ReaderFaults faults;
+    if (r.contains("failOnCall"))
+      faults.failOnCall = ParseFailOnCall(r["failOnCall"], where + ".failOnCall", true);
+    if (r.contains("unplugAfterCalls"))
+      faults.unplugAfterCalls = Count(r["unplugAfterCalls"], where + ".unplugAfterCalls");
+    faults_.SetFaults(path, std::move(faults));
+    interfaces_.push_back(entry);
+  }
+  const Json& others = ListIn(document_, "otherInterfaces");
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const Json& o = others[i];
+    const std::string where = "otherInterfaces[" + std::to_string(i) + "]";
+    CheckFields(o, where, {"path", "ids", "access", "present", "plugAtPoll", "unplugAtPoll"});
+    SimulatedInterface device;
+    device.path =
+        o.contains("path") ? ReaderBytes(o["path"], where + ".path", 256) : DefaultPath(false, i);
+    unique(device.path, where);
+    if (!o.contains("ids"))
+      Bad(where, "needs \"ids\", as \"046d:c52b\"");
+    device.ids = ParseIds(o["ids"], where + ".ids");
+    // A device with the reader's IDs but no reader behind it would answer nothing.
+    if (MatchReaderIds(device.ids.vendorId, device.ids.productId))
+      Bad(where + ".ids", "are the reader's: list readers under \"readers\"");
+    Interface entry{host_.interfaces.size(),
+                    i,
+                    false,
+                    ParseAccess(o, where),
+                    OptionalCounts(o, "plugAtPoll", where),
+                    OptionalCounts(o, "unplugAtPoll", where)};
+    ApplyAccess(entry.access, device);
+    device.present = Flag(o, "present", true, where) && entry.plugAtPoll.empty();
+    host_.addInterface(std::move(device));
+    interfaces_.push_back(entry);
+  }
+  if (document_.contains("failOnCall")) {
+    for (const auto& [call, counts] :
+         ParseFailOnCall(document_["failOnCall"], "failOnCall", false)) {
+      for (const unsigned nth : counts) host_.failNth(call, nth);
+    }
+  }
+}
+
+Status SimulatedState::Save() {
+  for (const Interface& entry : interfaces_) {
+    if (entry.reader) {
+      StoreMemory(*host_.interfaces[entry.hostIndex].reader, document_["readers"][entry.fileIndex]);
+    }
+  }
+  const std::string text = document_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string error;
+  if (!ReplaceFileBytes(path_,
+                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                        error)) {
+    return Failure{ExitCode::StateFile,
+                   "The simulated reader's state was not saved to " + path_ + ": " + error + "."};
+  }
+  return std::nullopt;
+}
+
+void SimulatedState::NextPoll() {
+  ++polls_;
+  for (const Interface& entry : interfaces_) {
+    SimulatedInterface& device = host_.interfaces[entry.hostIndex];
+    const auto due = [this](const std::vector<unsigned>& polls) {
+      return std::find(polls.begin(), polls.end(), polls_) != polls.end();
+    };
+    if (due(entry.plugAtPoll))
+      device.present = true;
+    if (due(entry.unplugAtPoll))
+      device.present = false;
+  }
+}
+
+std::vector<HidInterface> SimulatedState::Interfaces() {
+  std::vector<HidInterface> interfaces;
+  for (const SimulatedInterface& device : host_.interfaces) {
+    if (device.present)
+      interfaces.push_back({device.path, device.ids});
+  }
+  return interfaces;
+}
+
+const SimulatedState::Interface* SimulatedState::Find(const std::string& path) const {
+  for (const Interface& entry : interfaces_) {
+    if (host_.interfaces[entry.hostIndex].path == path)
+      return &entry;
+  }
+  return nullptr;
+}
+
+OpenCheck SimulatedState::CheckOpen(const std::string& path) {
+  const Interface* entry = Find(path);
+  if (!entry || !host_.interfaces[entry->hostIndex].present)
+    return {OpenState::Gone, "it is not plugged in", {}};
+  switch (entry->access) {
+    case Access::Ok:
+      return {};
+    case Access::Denied:
+      return {OpenState::NoPermission, "Permission denied", NoPermissionFix()};
+    case Access::Busy:
+      return {OpenState::BusyOrFailing, "Device or resource busy", BusyFix()};
+    case Access::Failing:
+      return {OpenState::BusyOrFailing, "its report descriptor cannot be read", FailingFix()};
+  }
+  return {};
+}
+
+std::string SimulatedState::NoInterfacesMessage() const {
+  return "No reader found: the simulated host of " + path_ +
+         " has no HID interface plugged in (add one under \"readers\", or check its \"present\" "
+         "and \"plugAtPoll\").";
+}
+
+}  // namespace krv::ctl
