@@ -10,24 +10,26 @@ constexpr std::string_view kSpace = " ";
 
 }  // namespace
 
+// Each result is built as a new string and moved in: GCC 12 at -O3 misreads an assignment from a
+// string_view into a possibly overlapping string and warns.
 void RepresentTransKeyCode(std::string_view i_sPresentCode, std::string& o_sKeyCode) {
+  std::string_view result = i_sPresentCode;
   if (i_sPresentCode == kCarriageReturnToken) {
-    o_sKeyCode = kCarriageReturn;
+    result = kCarriageReturn;
   } else if (i_sPresentCode == kSpaceToken) {
-    o_sKeyCode = kSpace;
-  } else {
-    o_sKeyCode = i_sPresentCode;
+    result = kSpace;
   }
+  o_sKeyCode = std::string(result);
 }
 
 void KeyCodeTransRepresent(std::string_view sRepresKeyText, std::string& o_RealKeytxt) {
+  std::string_view result = sRepresKeyText;
   if (sRepresKeyText == kCarriageReturn) {
-    o_RealKeytxt = kCarriageReturnToken;
+    result = kCarriageReturnToken;
   } else if (sRepresKeyText == kSpace) {
-    o_RealKeytxt = kSpaceToken;
-  } else {
-    o_RealKeytxt = sRepresKeyText;
+    result = kSpaceToken;
   }
+  o_RealKeytxt = std::string(result);
 }
 
 }  // namespace krv
