@@ -72,14 +72,14 @@ declare -A result
 declare -A build_seconds
 status=0
 
-# build ARCH BITS EMULATOR
+# build NAME MINGW_ARCH EMULATOR
 build() {
-  local arch=$1 bits=$2 emulator=$3 dir=$build_root/$1 start=$SECONDS
+  local arch=$1 mingw_arch=$2 emulator=$3 dir=$build_root/$1 start=$SECONDS
   echo "== $arch: configure and build in $dir"
   # Tests are listed when ctest runs rather than right after each link: the build then needs no
   # Wine, and no Wine helper process is left holding the build tool's output pipe.
   if cmake -S "$repo" -B "$dir" "${generator[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw$bits.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw.cmake" -DKRV_MINGW_ARCH="$mingw_arch" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
     -DKRV_WERROR=ON -DKRV_BUILD_APP=OFF -DKRV_BUILD_BENCH=OFF &&
@@ -115,8 +115,8 @@ run_tests() {
 
 total_start=$SECONDS
 built64=0 built32=0
-build win64 64 "$wine64_loader" && built64=1
-build win32 32 wine && built32=1
+build win64 x86_64 "$wine64_loader" && built64=1
+build win32 i686 wine && built32=1
 
 echo "== starting Wine in $WINEPREFIX"
 # Started before any test, and kept running: otherwise the first program to need Wine starts it,

@@ -1,5 +1,5 @@
-#include "app/mod_Init.h"
+#include "app/Startup.h"
 
 int main(int argc, char** argv) {
-  return mod_Init::Main(argc, argv);
+  return Startup::Main(argc, argv);
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Prompter.h"
+#include "files/Prompter.h"
 #include "jis2lock/BuiltInPasswords.h"
 #include "jis2lock/PasswordScrambling.h"
 

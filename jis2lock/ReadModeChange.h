@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/Prompter.h"
 #include "device/USBIO.h"
+#include "files/Prompter.h"
 #include "jis2lock/BuiltInPasswords.h"
 #include "jis2lock/Jis2PasswordStore.h"
 
@@ -27,9 +27,10 @@ struct ChangePasswordEntry {
 class Jis2Dialogs {
  public:
   virtual ~Jis2Dialogs() = default;
-  // frmJisPassword: loads the current password into `store`, returns its bOK once it has closed.
+  // ReadModePasswordDialog: loads the current password into `store`, returns its bOK once it has
+  // closed.
   virtual bool ShowPasswordDialog(Jis2PasswordStore& store) = 0;
-  // frmJisChangePassword, empty.
+  // ChangePasswordDialog, empty.
   virtual ChangePasswordEntry ShowChangePasswordDialog() = 0;
 };
 

@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/Form1_KRV.h"
+#include "app/MainWindow.h"
 #include "app/UserStore.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
@@ -55,14 +55,14 @@ class AppTest : public ::testing::Test {
   void RemoveDefaultSettingFile() { QFile::remove(DefaultSettingFile()); }
 
   // The window as the start-up shows it, before Timer1 has ticked.
-  Form1_KRV& Open() {
-    window = std::make_unique<Form1_KRV>(usb, prompter, *store, ProgramFolder());
+  MainWindow& Open() {
+    window = std::make_unique<MainWindow>(usb, prompter, *store, ProgramFolder());
     window->show();
     return *window;
   }
 
   // The window after the start-up connect has run.
-  Form1_KRV& StartUp() {
+  MainWindow& StartUp() {
     Open();
     RunEventsWhile([this] { return StartUpTimer()->isActive(); });
     return *window;
@@ -94,7 +94,7 @@ class AppTest : public ::testing::Test {
   static QString Shown(const QObject* control) {
     if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
       return box->toPlainText();
-    return Form1_KRV::ControlText(control);
+    return MainWindow::ControlText(control);
   }
   QString Text(const QString& name) const {
     const QObject* control = Find<QObject>(name);
@@ -117,7 +117,7 @@ class AppTest : public ::testing::Test {
   ScriptedPrompter prompter;
   QTemporaryDir temp;
   std::unique_ptr<UserStore> store;
-  std::unique_ptr<Form1_KRV> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace krv::test

@@ -22,7 +22,7 @@ class ReaderCommandsTest : public AppTest {
   }
   ReaderModel& reader() { return *host.reader(); }
   void Type(const char* name, const QString& text) {
-    Form1_KRV::SetControlText(Find<QObject>(QString::fromLatin1(name)), text);
+    MainWindow::SetControlText(Find<QObject>(QString::fromLatin1(name)), text);
   }
   QString WriteLayoutFile(const QString& name, const QByteArray& content) {
     const QString path = temp.filePath(name);

@@ -23,7 +23,7 @@ class SettingFileCommandsTest : public AppTest {
         ReplaceFileBytes(path, std::vector<std::uint8_t>(content.begin(), content.end()), error));
   }
   void Type(const char* name, const QString& text) {
-    Form1_KRV::SetControlText(Find<QObject>(QString::fromLatin1(name)), text);
+    MainWindow::SetControlText(Find<QObject>(QString::fromLatin1(name)), text);
   }
 };
 
@@ -115,7 +115,7 @@ TEST_F(SettingFileCommandsTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
   EXPECT_NE(prompter.asked.back().text.find("ISO Tracks, Track 1: Suffix"), std::string::npos);
   EXPECT_NE(prompter.asked.back().text.find("line break"), std::string::npos);
   EXPECT_EQ(Content(path), "PP:old\r\n");
-  EXPECT_EQ(Form1_KRV::ControlText(Find<QObject>(QStringLiteral("tk1_suffix_01"))),
+  EXPECT_EQ(MainWindow::ControlText(Find<QObject>(QStringLiteral("tk1_suffix_01"))),
             QStringLiteral("A\nB"));
 }
 

@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QTextCursor>
 
-#include "notation/SettingTextEditing.h"
-#include "notation/frmASCIITable.h"
+#include "app/SettingTextEditing.h"
+#include "app/dialogs/AsciiTableDialog.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {
@@ -69,15 +69,15 @@ class SettingTextEditingTest : public AppTest {
   using AppTest::Click;
 
   // The ASCII table as the operator would use it: shown, what it opened with, then `use` on it.
-  void DriveAsciiTable(std::function<void(frmASCIITable&)> use) {
-    window->SetShowAsciiTable([this, use = std::move(use)](frmASCIITable& dialog) {
+  void DriveAsciiTable(std::function<void(AsciiTableDialog&)> use) {
+    window->SetShowAsciiTable([this, use = std::move(use)](AsciiTableDialog& dialog) {
       dialog.show();
       ++tablesShown;
       openedWith = FieldText(*dialog.findChild<QPlainTextEdit*>(QStringLiteral("txtMessage")));
       use(dialog);
     });
   }
-  static void Press(frmASCIITable& dialog, const char* name) {
+  static void Press(AsciiTableDialog& dialog, const char* name) {
     dialog.findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
   }
 
@@ -175,11 +175,11 @@ TEST_F(SettingTextEditingTest, TextFromTheProgramKeepsItsFirstThirtyOneCharacter
   Open();
   QPlainTextEdit* field = Field("txtTK2ErrMsg_01");
   const QString withBreak = QStringLiteral("A\r\n") + kFull;
-  Form1_KRV::SetControlText(field, withBreak);
-  EXPECT_EQ(Form1_KRV::ControlText(field), withBreak.left(31));
+  MainWindow::SetControlText(field, withBreak);
+  EXPECT_EQ(MainWindow::ControlText(field), withBreak.left(31));
   // Reader texts with lone CR or LF come back from the field as they went in.
-  Form1_KRV::SetControlText(field, QStringLiteral("A\rB\nC\r\n"));
-  EXPECT_EQ(Form1_KRV::ControlText(field), "A\rB\nC\r\n");
+  MainWindow::SetControlText(field, QStringLiteral("A\rB\nC\r\n"));
+  EXPECT_EQ(MainWindow::ControlText(field), "A\rB\nC\r\n");
 }
 
 TEST_F(SettingTextEditingTest, AMouseReleaseMakesAFieldCurrentAndTheKeyboardDoesNot) {
@@ -204,7 +204,7 @@ TEST_F(SettingTextEditingTest, ADoubleClickEditsTheClickedFieldInTheAsciiTable) 
   Find<QPlainTextEdit>(QStringLiteral("package_prefix_01"))->setPlainText(QStringLiteral("pp"));
   QPlainTextEdit* field = Field("uxJisErrorMessage");
   field->setPlainText(QStringLiteral("ERR"));
-  DriveAsciiTable([](frmASCIITable& dialog) {
+  DriveAsciiTable([](AsciiTableDialog& dialog) {
     Press(dialog, "cmdASCIICode(2)");
     Press(dialog, "Command1");
   });
@@ -218,38 +218,38 @@ TEST_F(SettingTextEditingTest, ADoubleClickEditsTheClickedFieldInTheAsciiTable) 
 
 struct CommandCase {
   const char* description;
-  std::function<void(frmASCIITable&)> use;
+  std::function<void(AsciiTableDialog&)> use;
   QString expected;
 };
 
 TEST_F(SettingTextEditingTest, TheAsciiTableButtonEditsTheCurrentFieldOnlyWithOk) {
   Open();
   QPlainTextEdit* field = Field("txtFailedPrefix_01");
-  const auto clear = [](frmASCIITable& dialog) {
+  const auto clear = [](AsciiTableDialog& dialog) {
     dialog.findChild<QPlainTextEdit*>(QStringLiteral("txtMessage"))->clear();
   };
   const CommandCase cases[] = {
       {"OK",
-       [](frmASCIITable& d) {
+       [](AsciiTableDialog& d) {
          Press(d, "cmdASCIICode(27)");
          Press(d, "Command1");
        },
        "<0x1B>NG"},
       {"Cancel",
-       [](frmASCIITable& d) {
+       [](AsciiTableDialog& d) {
          Press(d, "cmdASCIICode(27)");
          Press(d, "cmdASCIICode(3)");
          Press(d, "Command2");
        },
        "NG"},
       {"closed by its frame",
-       [](frmASCIITable& d) {
+       [](AsciiTableDialog& d) {
          Press(d, "cmdASCIICode(27)");
          d.close();
        },
        "NG"},
       {"OK with an emptied box",
-       [clear](frmASCIITable& d) {
+       [clear](AsciiTableDialog& d) {
          clear(d);
          Press(d, "Command1");
        },
@@ -272,7 +272,7 @@ TEST_F(SettingTextEditingTest, TheTableIsAModalDialogOfTheWindowAndHoldsOffOther
   Open();
   QPlainTextEdit* other = Field("tk2_suffix_01");
   bool modalChild = false;
-  DriveAsciiTable([&](frmASCIITable& dialog) {
+  DriveAsciiTable([&](AsciiTableDialog& dialog) {
     modalChild = dialog.isModal() && dialog.parentWidget() == window.get();
     if (tablesShown == 1) {
       DoubleClick(other);

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "app/Form1_KRV.h"
+#include "app/MainWindow.h"
 #include "app/UserStore.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   krv::test::ScriptedPrompter prompter;
   QTemporaryDir temp;
   krv::UserStore store(temp.filePath(QStringLiteral("USB.ini")));
-  krv::Form1_KRV window(usb, prompter, store, QStringLiteral("/opt/krv"));
+  krv::MainWindow window(usb, prompter, store, QStringLiteral("/opt/krv"));
   window.show();
   window.ConnectReader();
 

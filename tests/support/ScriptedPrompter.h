@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Prompter.h"
+#include "files/Prompter.h"
 
 namespace krv::test {
 

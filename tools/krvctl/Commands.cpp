@@ -13,11 +13,6 @@
 namespace krv::ctl {
 namespace {
 
-ExitCode Fail(Session& session, const Failure& failure) {
-  session.out.Report(failure);
-  return failure.code;
-}
-
 // The settings of a settings file's bytes, key by key, for --json.
 Json SettingsObject(std::span<const std::uint8_t> bytes) {
   Json settings = Json::object();
@@ -114,70 +109,56 @@ ExitCode ListReaders(Session& session) {
 }
 
 ExitCode ShowInfo(Session& session) {
-  Expected<Backend*> backend = session.backend();
-  if (!backend)
-    return Fail(session, backend.failure());
-  const Expected<std::string> path = ChosenReader(session, **backend);
-  if (!path)
-    return Fail(session, path.failure());
-  ReaderLink link(**backend, *path);
-  if (const Status opened = link.Open())
-    return Fail(session, *opened);
-  const Expected<std::string> firmware = link.Firmware();
-  if (!firmware)
-    return Fail(session, firmware.failure());
-  session.out.Result(*path + "  " + *firmware, {{"path", *path}, {"firmware", *firmware}});
-  return ExitCode::Ok;
+  return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
+    const Expected<std::string> firmware = link.Firmware();
+    if (!firmware)
+      return Fail(session, firmware.failure());
+    session.out.Result(path + "  " + *firmware, {{"path", path}, {"firmware", *firmware}});
+    return ExitCode::Ok;
+  });
 }
 
 ExitCode ReadSettings(Session& session) {
-  Expected<Backend*> backend = session.backend();
-  if (!backend)
-    return Fail(session, backend.failure());
-  const Expected<std::string> path = ChosenReader(session, **backend);
-  if (!path)
-    return Fail(session, path.failure());
-  ReaderLink link(**backend, *path);
-  if (const Status opened = link.Open())
-    return Fail(session, *opened);
-  const Expected<ReaderContents> contents = ReadBack(link);
-  if (!contents)
-    return Fail(session, contents.failure());
-  std::string warning;
-  const SettingsForm form = AsRestored(*contents, warning);
-  if (!warning.empty())
-    session.out.Message(warning);
+  return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
+    const Expected<ReaderContents> contents = ReadBack(link);
+    if (!contents)
+      return Fail(session, contents.failure());
+    std::string warning;
+    const SettingsForm form = AsRestored(*contents, warning);
+    if (!warning.empty())
+      session.out.Message(warning);
 
-  SettingFileProblem problem{};
-  const std::optional<std::vector<std::uint8_t>> bytes = WriteSettingFileBytes(form, &problem);
-  if (!bytes) {
-    const char* what = problem.kind == SettingFileProblem::Kind::LineBreak
-                           ? "holds a line break"
-                           : "holds a character that a settings file cannot keep";
-    return Fail(session, {ExitCode::FileProblem,
-                          "The reader's \"" + DescribeSettingField(problem.field) + "\" " + what +
-                              ", so its settings cannot be kept in a settings file. Nothing was "
-                              "written."});
-  }
-  const std::optional<std::string>& file = session.options.output;
-  const bool toFile = file && *file != "-";
-  if (toFile) {
-    std::string error;
-    if (!ReplaceFileBytes(*file, *bytes, error)) {
-      return Fail(session, {ExitCode::FileProblem, "The settings were not saved to " + *file +
-                                                       ": " + error + ". Nothing was written."});
+    SettingFileProblem problem{};
+    const std::optional<std::vector<std::uint8_t>> bytes = WriteSettingFileBytes(form, &problem);
+    if (!bytes) {
+      const char* what = problem.kind == SettingFileProblem::Kind::LineBreak
+                             ? "holds a line break"
+                             : "holds a character that a settings file cannot keep";
+      return Fail(session, {ExitCode::FileProblem,
+                            "The reader's \"" + DescribeSettingField(problem.field) + "\" " + what +
+                                ", so its settings cannot be kept in a settings file. Nothing was "
+                                "written."});
     }
-  }
-  if (session.options.json) {
-    Json object = {{"path", *path}};
-    if (toFile)
-      object["file"] = *file;
-    object["settings"] = SettingsObject(*bytes);
-    session.out.Result("", object);
-  } else if (!toFile) {
-    session.out.Bytes(*bytes);
-  }
-  return ExitCode::Ok;
+    const std::optional<std::string>& file = session.options.output;
+    const bool toFile = file && *file != "-";
+    if (toFile) {
+      std::string error;
+      if (!ReplaceFileBytes(*file, *bytes, error)) {
+        return Fail(session, {ExitCode::FileProblem, "The settings were not saved to " + *file +
+                                                         ": " + error + ". Nothing was written."});
+      }
+    }
+    if (session.options.json) {
+      Json object = {{"path", path}};
+      if (toFile)
+        object["file"] = *file;
+      object["settings"] = SettingsObject(*bytes);
+      session.out.Result("", object);
+    } else if (!toFile) {
+      session.out.Bytes(*bytes);
+    }
+    return ExitCode::Ok;
+  });
 }
 
 ExitCode WriteSettings(Session& session) {
@@ -189,38 +170,31 @@ ExitCode WriteSettings(Session& session) {
       session.out.Result(Hex(report), {{"report", Hex(report)}});
     return ExitCode::Ok;
   }
-  Expected<Backend*> backend = session.backend();
-  if (!backend)
-    return Fail(session, backend.failure());
-  const Expected<std::string> path = ChosenReader(session, **backend);
-  if (!path)
-    return Fail(session, path.failure());
-  ReaderLink link(**backend, *path);
-  if (const Status opened = link.Open())
-    return Fail(session, *opened);
-  if (const Status tooShort = link.CanCarrySettings())
-    return Fail(session, *tooShort);
-  if (const std::optional<std::string> failedStep = SendPlan(link.usb(), prepared->plan)) {
-    return Fail(session, link.ExchangeFailure(*failedStep, true));
-  }
-  if (!session.options.verify) {
-    session.out.Result(*path + "  written", {{"path", *path}, {"result", "written"}});
-    return ExitCode::Ok;
-  }
-  const Expected<ReaderContents> contents = ReadBack(link);
-  if (!contents)
-    return Fail(session, contents.failure());
-  const std::vector<Difference> differences =
-      Compare(prepared->form, prepared->plan.record, *contents);
-  ReportDifferences(session.out, differences);
-  if (differences.empty()) {
-    session.out.Result(*path + "  written and verified", {{"path", *path}, {"result", "verified"}});
-    return ExitCode::Ok;
-  }
-  session.out.Result(
-      *path + "  written, but " + Plural(differences.size(), "field differs", "fields differ"),
-      {{"path", *path}, {"result", "differs"}, {"differences", differences.size()}});
-  return ExitCode::Differs;
+  return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
+    if (const Status tooShort = link.CanCarrySettings())
+      return Fail(session, *tooShort);
+    if (const std::optional<std::string> failedStep = SendPlan(link.usb(), prepared->plan)) {
+      return Fail(session, link.ExchangeFailure(*failedStep, true));
+    }
+    if (!session.options.verify) {
+      session.out.Result(path + "  written", {{"path", path}, {"result", "written"}});
+      return ExitCode::Ok;
+    }
+    const Expected<ReaderContents> contents = ReadBack(link);
+    if (!contents)
+      return Fail(session, contents.failure());
+    const std::vector<Difference> differences =
+        Compare(prepared->form, prepared->plan.record, *contents);
+    ReportDifferences(session.out, differences);
+    if (differences.empty()) {
+      session.out.Result(path + "  written and verified", {{"path", path}, {"result", "verified"}});
+      return ExitCode::Ok;
+    }
+    session.out.Result(
+        path + "  written, but " + Plural(differences.size(), "field differs", "fields differ"),
+        {{"path", path}, {"result", "differs"}, {"differences", differences.size()}});
+    return ExitCode::Differs;
+  });
 }
 
 ExitCode VerifySettings(Session& session) {
@@ -232,29 +206,22 @@ ExitCode VerifySettings(Session& session) {
   const Expected<ReaderConfig> record = BuildRecord(contents->form, file);
   if (!record)
     return Fail(session, record.failure());
-  Expected<Backend*> backend = session.backend();
-  if (!backend)
-    return Fail(session, backend.failure());
-  const Expected<std::string> path = ChosenReader(session, **backend);
-  if (!path)
-    return Fail(session, path.failure());
-  ReaderLink link(**backend, *path);
-  if (const Status opened = link.Open())
-    return Fail(session, *opened);
-  const Expected<ReaderContents> reader = ReadBack(link);
-  if (!reader)
-    return Fail(session, reader.failure());
-  const std::vector<Difference> differences = Compare(contents->form, *record, *reader);
-  ReportDifferences(session.out, differences);
-  const bool agree = differences.empty();
-  session.out.Result(*path + (agree ? "  agrees with " + file
-                                    : "  differs from " + file + " in " +
-                                          Plural(differences.size(), "field", "fields")),
-                     {{"path", *path},
-                      {"file", file},
-                      {"result", agree ? "agree" : "differ"},
-                      {"differences", differences.size()}});
-  return agree ? ExitCode::Ok : ExitCode::Differs;
+  return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
+    const Expected<ReaderContents> reader = ReadBack(link);
+    if (!reader)
+      return Fail(session, reader.failure());
+    const std::vector<Difference> differences = Compare(contents->form, *record, *reader);
+    ReportDifferences(session.out, differences);
+    const bool agree = differences.empty();
+    session.out.Result(path + (agree ? "  agrees with " + file
+                                     : "  differs from " + file + " in " +
+                                           Plural(differences.size(), "field", "fields")),
+                       {{"path", path},
+                        {"file", file},
+                        {"result", agree ? "agree" : "differ"},
+                        {"differences", differences.size()}});
+    return agree ? ExitCode::Ok : ExitCode::Differs;
+  });
 }
 
 }  // namespace krv::ctl

@@ -50,4 +50,22 @@ Expected<std::string> ChosenReader(Session& session, Backend& backend) {
   return ChooseReader(backend.directory(), session.options.device);
 }
 
+ExitCode Fail(Session& session, const Failure& failure) {
+  session.out.Report(failure);
+  return failure.code;
+}
+
+ExitCode WithChosenReader(Session& session, const ReaderCommand& command) {
+  Expected<Backend*> backend = session.backend();
+  if (!backend)
+    return Fail(session, backend.failure());
+  const Expected<std::string> path = ChosenReader(session, **backend);
+  if (!path)
+    return Fail(session, path.failure());
+  ReaderLink link(**backend, *path);
+  if (const Status opened = link.Open())
+    return Fail(session, *opened);
+  return command(*path, link);
+}
+
 }  // namespace krv::ctl

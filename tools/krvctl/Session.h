@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <memory>
 
 #include "tools/krvctl/Backend.h"
 #include "tools/krvctl/CommandLine.h"
 #include "tools/krvctl/Output.h"
+#include "tools/krvctl/ReaderLink.h"
 #include "tools/krvctl/SettingsPlan.h"
 
 namespace krv::ctl {
@@ -40,5 +42,13 @@ Expected<PreparedWrite> PrepareWrite(Session& session);
 
 // The reader a command works on, from --device or the only one attached.
 Expected<std::string> ChosenReader(Session& session, Backend& backend);
+
+// Tells the failure and ends the command with its code.
+ExitCode Fail(Session& session, const Failure& failure);
+
+// Runs `command` on the chosen reader once it is open. A reader that cannot be found or opened
+// ends the command with the reason, before `command` runs.
+using ReaderCommand = std::function<ExitCode(const std::string& path, ReaderLink& link)>;
+ExitCode WithChosenReader(Session& session, const ReaderCommand& command);
 
 }  // namespace krv::ctl

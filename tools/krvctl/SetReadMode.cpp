@@ -46,11 +46,6 @@ BuiltInPasswords SystemBuiltInPasswords() {
       IniFileValue(file, "JIS2", "MasterPasswordHash").value_or(""));
 }
 
-ExitCode Fail(Session& session, const Failure& failure) {
-  session.out.Report(failure);
-  return failure.code;
-}
-
 }  // namespace
 
 ExitCode SetReadMode(Session& session) {
@@ -62,42 +57,35 @@ ExitCode SetReadMode(Session& session) {
                                                " holds a character the reader cannot keep (it "
                                                "takes Windows-1252 characters only)."});
   }
-  Expected<Backend*> backend = session.backend();
-  if (!backend)
-    return Fail(session, backend.failure());
-  const Expected<std::string> path = ChosenReader(session, **backend);
-  if (!path)
-    return Fail(session, path.failure());
-  ReaderLink link(**backend, *path);
-  if (const Status opened = link.Open())
-    return Fail(session, *opened);
-
-  Expected<std::string> password = ReadPassword(session.options.passwordStdin, session.in);
-  if (!password)
-    return Fail(session, password.failure());
-  StorePasswordEntry entry;
-  MessagePrompter prompter(session.out);
-  const BuiltInPasswords builtIns = SystemBuiltInPasswords();
-  Jis2PasswordStore store(entry, builtIns, prompter);
-  store.LoadCurrentPassword();
-  const bool accepted = store.AcceptsReadModePassword(*password);
-  Wipe(*password);
-  if (!accepted) {
-    std::string message = std::string(kPasswordError) +
-                          " The JIS2 password was not accepted; nothing was written to the reader.";
-    if (store.CurrentSource() == Jis2PasswordStore::Source::Unreadable) {
-      message += " The password stored in " + UserStoreFile() +
-                 " cannot be read back, so only the master password opens the lock until a new "
-                 "password is set in the utility's window.";
+  return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
+    Expected<std::string> password = ReadPassword(session.options.passwordStdin, session.in);
+    if (!password)
+      return Fail(session, password.failure());
+    StorePasswordEntry entry;
+    MessagePrompter prompter(session.out);
+    const BuiltInPasswords builtIns = SystemBuiltInPasswords();
+    Jis2PasswordStore store(entry, builtIns, prompter);
+    store.LoadCurrentPassword();
+    const bool accepted = store.AcceptsReadModePassword(*password);
+    Wipe(*password);
+    if (!accepted) {
+      std::string message =
+          std::string(kPasswordError) +
+          " The JIS2 password was not accepted; nothing was written to the reader.";
+      if (store.CurrentSource() == Jis2PasswordStore::Source::Unreadable) {
+        message += " The password stored in " + UserStoreFile() +
+                   " cannot be read back, so only the master password opens the lock until a new "
+                   "password is set in the utility's window.";
+      }
+      return Fail(session, {ExitCode::PasswordRefused, message});
     }
-    return Fail(session, {ExitCode::PasswordRefused, message});
-  }
-  if (!WriteStringSetting(link.usb(), kReadModeStringIndex, setting))
-    return Fail(session, link.ExchangeFailure("writing the read mode (string 13)"));
-  const char* mode = lock ? "lock" : "lock-off";
-  session.out.Result(*path + "  read mode " + mode + ", start code " + Quoted(startCode),
-                     {{"path", *path}, {"readMode", mode}, {"startCode", startCode}});
-  return ExitCode::Ok;
+    if (!WriteStringSetting(link.usb(), kReadModeStringIndex, setting))
+      return Fail(session, link.ExchangeFailure("writing the read mode (string 13)"));
+    const char* mode = lock ? "lock" : "lock-off";
+    session.out.Result(path + "  read mode " + mode + ", start code " + Quoted(startCode),
+                       {{"path", path}, {"readMode", mode}, {"startCode", startCode}});
+    return ExitCode::Ok;
+  });
 }
 
 }  // namespace krv::ctl

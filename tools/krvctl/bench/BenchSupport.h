@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,5 +77,19 @@ class ScratchFolder {
  private:
   std::string path_;
 };
+
+// A bench's main: takes the path of the krvctl program as its one argument and runs `bench` with
+// it and a scratch folder; the exit status.
+template <typename F>
+int RunBench(int argc, char** argv, F bench) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s PATH/TO/krvctl\n", argv[0]);
+    return 2;
+  }
+  ScratchFolder folder;
+  if (!folder.ok())
+    return 1;
+  return bench(std::string(argv[1]), folder);
+}
 
 }  // namespace krv::ctl::bench

@@ -36,53 +36,51 @@ void CoreWriteAndVerify(USBIO& usb, const KeyMapTable& layout, const SettingsFor
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PATH/TO/krvctl\n", argv[0]);
-    return 2;
-  }
-  const std::string krvctl = argv[1];
-  krv::ctl::bench::ScratchFolder folder;
-  if (!folder.ok())
-    return 1;
-  folder.Write("a.map", kSettings);
-  const std::vector<std::string> writeVerify = {
-      krvctl, "--simulated", folder.Path("state.json"), "write", folder.Path("a.map"), "--verify"};
-  if (krv::ctl::bench::RunQuietly(writeVerify) != 0) {
-    std::fprintf(stderr, "krvctl write --verify failed\n");
-    return 1;
-  }
-  constexpr int kProcessRuns = 41;
-  const double process = krv::ctl::bench::MedianMicroseconds(
-      kProcessRuns, [&] { krv::ctl::bench::RunQuietly(writeVerify); });
-  const double start = krv::ctl::bench::MedianMicroseconds(kProcessRuns, [&] {
-    krv::ctl::bench::RunQuietly({krvctl, "--version"});
-  });
+  return krv::ctl::bench::RunBench(
+      argc, argv, [](const std::string& krvctl, const krv::ctl::bench::ScratchFolder& folder) {
+        folder.Write("a.map", kSettings);
+        const std::vector<std::string> writeVerify = {
+            krvctl,  "--simulated",        folder.Path("state.json"),
+            "write", folder.Path("a.map"), "--verify"};
+        if (krv::ctl::bench::RunQuietly(writeVerify) != 0) {
+          std::fprintf(stderr, "krvctl write --verify failed\n");
+          return 1;
+        }
+        constexpr int kProcessRuns = 41;
+        const double process = krv::ctl::bench::MedianMicroseconds(
+            kProcessRuns, [&] { krv::ctl::bench::RunQuietly(writeVerify); });
+        const double start = krv::ctl::bench::MedianMicroseconds(kProcessRuns, [&] {
+          krv::ctl::bench::RunQuietly({krvctl, "--version"});
+        });
 
-  krv::SimulatedHost host;
-  host.addReader();
-  krv::ctl::NoPause pause;
-  krv::USBIO usb(host, pause);
-  usb.InitDeviceLink();
-  krv::SettingsForm form = krv::SettingsForm::Initial();
-  for (int i = 0; i < 13; ++i) form[krv::SettingTextField(i)] = "TEXT-" + std::to_string(i);
-  const krv::KeyMapTable layout = krv::BuiltInEnglishKeyTable();
-  constexpr int kCoreRuns = 2001;
-  const double core = krv::ctl::bench::MedianMicroseconds(kCoreRuns, [&] {
-    host.clearLog();
-    CoreWriteAndVerify(usb, layout, form);
-  });
+        krv::SimulatedHost host;
+        host.addReader();
+        krv::ctl::NoPause pause;
+        krv::USBIO usb(host, pause);
+        usb.InitDeviceLink();
+        krv::SettingsForm form = krv::SettingsForm::Initial();
+        for (int i = 0; i < 13; ++i) form[krv::SettingTextField(i)] = "TEXT-" + std::to_string(i);
+        const krv::KeyMapTable layout = krv::BuiltInEnglishKeyTable();
+        constexpr int kCoreRuns = 2001;
+        const double core = krv::ctl::bench::MedianMicroseconds(kCoreRuns, [&] {
+          host.clearLog();
+          CoreWriteAndVerify(usb, layout, form);
+        });
 
-  std::printf("krvctl write --verify (simulated reader), whole process: %.2f ms\n",
-              process / 1000.0);
-  std::printf("  of which starting the program (krvctl --version): %.2f ms\n", start / 1000.0);
-  std::printf("  the core calls alone (18 reports out, 17 back): %.1f us\n", core);
-  std::printf(
-      "  process and parsing overhead: ratio %.0f (whole process / core calls); "
-      "%.0f without the program start\n",
-      process / core, (process - start) / core);
-  // A real reader answers each report in a USB frame of its own: 35 reports take 35 ms at least.
-  constexpr double kRealReaderMs = 35.0;
-  std::printf("  beside a real reader's %.0f ms at least for the same reports: ratio %.2f\n",
-              kRealReaderMs, (process - core) / 1000.0 / kRealReaderMs);
-  return 0;
+        std::printf("krvctl write --verify (simulated reader), whole process: %.2f ms\n",
+                    process / 1000.0);
+        std::printf("  of which starting the program (krvctl --version): %.2f ms\n",
+                    start / 1000.0);
+        std::printf("  the core calls alone (18 reports out, 17 back): %.1f us\n", core);
+        std::printf(
+            "  process and parsing overhead: ratio %.0f (whole process / core calls); "
+            "%.0f without the program start\n",
+            process / core, (process - start) / core);
+        // A real reader answers each report in a USB frame of its own: 35 reports take 35 ms at
+        // least.
+        constexpr double kRealReaderMs = 35.0;
+        std::printf("  beside a real reader's %.0f ms at least for the same reports: ratio %.2f\n",
+                    kRealReaderMs, (process - core) / 1000.0 / kRealReaderMs);
+        return 0;
+      });
 }

@@ -1,11 +1,11 @@
-#include "jis2lock/frmJisPassword.h"
+#include "app/dialogs/ReadModePasswordDialog.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "jis2lock/PasswordBox.h"
+#include "app/dialogs/PasswordBox.h"
 
 namespace krv {
 namespace {
@@ -20,8 +20,8 @@ QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption
 
 }  // namespace
 
-frmJisPassword::frmJisPassword(Jis2PasswordStore& store, Prompter& prompter, Jis2Dialogs& dialogs,
-                               QWidget* parent)
+ReadModePasswordDialog::ReadModePasswordDialog(Jis2PasswordStore& store, Prompter& prompter,
+                                               Jis2Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), store_(store), prompter_(prompter), dialogs_(dialogs) {
   setObjectName(QStringLiteral("frmJisPassword"));
   setWindowTitle(QStringLiteral("JIS2 Update read mode"));
@@ -47,18 +47,19 @@ frmJisPassword::frmJisPassword(Jis2PasswordStore& store, Prompter& prompter, Jis
   layout->addWidget(btnOK_, 1, 2);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(btnOK_, &QPushButton::clicked, this, &frmJisPassword::OkClicked);
-  connect(btnCancel_, &QPushButton::clicked, this, &frmJisPassword::CancelClicked);
-  connect(cmdChangePwd_, &QPushButton::clicked, this, &frmJisPassword::ChangePasswordClicked);
+  connect(btnOK_, &QPushButton::clicked, this, &ReadModePasswordDialog::OkClicked);
+  connect(btnCancel_, &QPushButton::clicked, this, &ReadModePasswordDialog::CancelClicked);
+  connect(cmdChangePwd_, &QPushButton::clicked, this,
+          &ReadModePasswordDialog::ChangePasswordClicked);
   Load();
 }
 
-void frmJisPassword::Load() {
+void ReadModePasswordDialog::Load() {
   bOK = false;
   store_.LoadCurrentPassword();
 }
 
-void frmJisPassword::OkClicked() {
+void ReadModePasswordDialog::OkClicked() {
   if (store_.AcceptsReadModePassword(txtPassword_->text().toStdString())) {
     bOK = true;
     accept();
@@ -71,12 +72,12 @@ void frmJisPassword::OkClicked() {
   bOK = false;
 }
 
-void frmJisPassword::CancelClicked() {
+void ReadModePasswordDialog::CancelClicked() {
   bOK = false;
   reject();
 }
 
-void frmJisPassword::ChangePasswordClicked() {
+void ReadModePasswordDialog::ChangePasswordClicked() {
   // This dialog is done whatever the change gives: the operator starts "Change mode..." again
   // with the new password.
   reject();

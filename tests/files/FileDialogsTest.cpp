@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/myDialog.h"
+#include "files/FileDialogs.h"
 #include "tests/support/ScriptedPrompter.h"
 
 namespace krv {
@@ -32,11 +32,11 @@ class MyDialogTest : public ::testing::Test {
 
 TEST_F(MyDialogTest, OpenReturnsTheChoiceOrKeepsTheNameOnCancel) {
   std::string name = "kept";
-  EXPECT_FALSE(myDialog::ShowOpenDialog(prompter, "Open", folder.string(), kFilter, name));
+  EXPECT_FALSE(FileDialogs::ShowOpenDialog(prompter, "Open", folder.string(), kFilter, name));
   EXPECT_EQ(name, "kept");
 
   prompter.fileAnswers = {(folder / "typed").string()};
-  EXPECT_TRUE(myDialog::ShowOpenDialog(prompter, "Open", folder.string(), kFilter, name));
+  EXPECT_TRUE(FileDialogs::ShowOpenDialog(prompter, "Open", folder.string(), kFilter, name));
   EXPECT_EQ(name, (folder / "typed").string()) << "no extension is added";
   ASSERT_EQ(prompter.dialogs.size(), 2u);
   EXPECT_FALSE(prompter.dialogs[1].save);
@@ -51,8 +51,8 @@ TEST_F(MyDialogTest, SaveAsksBeforeReplacingAndLoopsOnCancel) {
   prompter.fileAnswers = {existing, existing};
   prompter.answers = {MessageAnswer::Cancel, MessageAnswer::Ok};
   std::string name;
-  EXPECT_TRUE(myDialog::ShowSaveDialog(prompter, "Save", folder.string(), kFilter, "", name,
-                                       "File already exists, overwrite?"));
+  EXPECT_TRUE(FileDialogs::ShowSaveDialog(prompter, "Save", folder.string(), kFilter, "", name,
+                                          "File already exists, overwrite?"));
   EXPECT_EQ(name, existing);
   ASSERT_EQ(prompter.asked.size(), 2u);
   EXPECT_EQ(prompter.asked[0].text, "File already exists, overwrite?");
@@ -69,7 +69,7 @@ TEST_F(MyDialogTest, SaveOfANewNameOrAFolderAsksNothing) {
     prompter.fileAnswers = {chosen};
     std::string name;
     EXPECT_TRUE(
-        myDialog::ShowSaveDialog(prompter, "Save", folder.string(), kFilter, "", name, "?"));
+        FileDialogs::ShowSaveDialog(prompter, "Save", folder.string(), kFilter, "", name, "?"));
     EXPECT_EQ(name, chosen);
   }
   EXPECT_TRUE(prompter.asked.empty());
@@ -79,7 +79,8 @@ TEST_F(MyDialogTest, SaveCancelledInTheSecondDialogIsFalse) {
   prompter.fileAnswers = {existing};
   prompter.answers = {MessageAnswer::Cancel};
   std::string name;
-  EXPECT_FALSE(myDialog::ShowSaveDialog(prompter, "Save", folder.string(), kFilter, "", name, "?"));
+  EXPECT_FALSE(
+      FileDialogs::ShowSaveDialog(prompter, "Save", folder.string(), kFilter, "", name, "?"));
   EXPECT_EQ(prompter.dialogs.size(), 2u);
 }
 

@@ -10,7 +10,7 @@ class UserStore;
 }  // namespace krv
 
 // The program's start: prepares the device link and shows the main window.
-namespace mod_Init {
+namespace Startup {
 
 // Starts the utility on the operating system's HID devices and the operator's own store.
 int Main(int argc, char** argv);
@@ -20,4 +20,4 @@ int Main(int argc, char** argv);
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
         const QString& programFolder);
 
-}  // namespace mod_Init
+}  // namespace Startup

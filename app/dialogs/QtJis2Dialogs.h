@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/Prompter.h"
+#include "files/Prompter.h"
 #include "jis2lock/ReadModeChange.h"
 
 namespace krv {

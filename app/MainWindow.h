@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/Prompter.h"
+#include "app/ReadModeLock.h"
+#include "app/UserStorePasswordEntry.h"
+#include "app/dialogs/AsciiTableDialog.h"
 #include "device/USBIO.h"
-#include "jis2lock/ReadModeLock.h"
-#include "jis2lock/UserStorePasswordEntry.h"
-#include "notation/frmASCIITable.h"
+#include "files/Prompter.h"
 #include "settings/SettingsForm.h"
 #include "settings/UpdateRestore.h"
 
@@ -33,7 +33,7 @@ class UserStore;
 
 // The utility's one main window. Its controls are the only copy of the settings while the program
 // runs; commands read them, call the core and write the results back.
-class Form1_KRV : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
@@ -48,8 +48,8 @@ class Form1_KRV : public QWidget {
   static inline const QString kLanguageOptionTag = QStringLiteral("X");
   static constexpr int kSettingTextMaxLength = 31;
 
-  Form1_KRV(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
-            QWidget* parent = nullptr);
+  MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
+             QWidget* parent = nullptr);
 
   // Shows `text` in the message pane, after emptying it when `clear` is true.
   void ShowMessage(bool clear, const QString& text);

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-#include "app/Prompter.h"
+#include "app/dialogs/QtJis2Dialogs.h"
 #include "device/USBIO.h"
+#include "files/Prompter.h"
 #include "jis2lock/BuiltInPasswords.h"
-#include "jis2lock/QtJis2Dialogs.h"
 #include "jis2lock/ReadModeChange.h"
 
 namespace krv {

@@ -1,4 +1,4 @@
-#include "jis2lock/ReadModeLock.h"
+#include "app/ReadModeLock.h"
 
 #include <QSettings>
 

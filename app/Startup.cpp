@@ -1,8 +1,8 @@
-#include "app/mod_Init.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 
-#include "app/Form1_KRV.h"
+#include "app/MainWindow.h"
 #include "app/QtPauser.h"
 #include "app/QtPrompter.h"
 #include "app/UserStore.h"
@@ -14,7 +14,7 @@
 #include "device/HidrawPlatform.h"
 #endif
 
-namespace mod_Init {
+namespace Startup {
 
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
         const QString& programFolder) {
@@ -22,7 +22,7 @@ int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
   krv::USBIO usb(platform, pauser);
   usb.InitDeviceLink();
   krv::QtPrompter prompter;
-  krv::Form1_KRV window(usb, prompter, store, programFolder);
+  krv::MainWindow window(usb, prompter, store, programFolder);
   prompter.SetParent(&window);
   app.setQuitOnLastWindowClosed(true);
   window.show();
@@ -42,4 +42,4 @@ int Main(int argc, char** argv) {
   return Run(app, platform, store, QCoreApplication::applicationDirPath());
 }
 
-}  // namespace mod_Init
+}  // namespace Startup

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "jis2lock/QtJis2Dialogs.h"
-#include "jis2lock/frmJisChangePassword.h"
-#include "jis2lock/frmJisPassword.h"
-#include "tests/jis2lock/DialogDriver.h"
+#include "app/dialogs/ChangePasswordDialog.h"
+#include "app/dialogs/QtJis2Dialogs.h"
+#include "app/dialogs/ReadModePasswordDialog.h"
+#include "tests/app/dialogs/DialogDriver.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
 #include "tests/jis2lock/KnownPasswords.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -88,7 +88,7 @@ class Jis2DialogsTest : public ::testing::Test {
 
 TEST_F(Jis2DialogsTest, PasswordDialogShowsItsControls) {
   Jis2PasswordStore store(entry, builtIns, prompter);
-  frmJisPassword dialog(store, prompter, dialogs);
+  ReadModePasswordDialog dialog(store, prompter, dialogs);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("JIS2 Update read mode"));
   EXPECT_FALSE(dialog.bOK);
   ExpectControls(dialog, {{"Label1", "Password:", ""},
@@ -100,7 +100,7 @@ TEST_F(Jis2DialogsTest, PasswordDialogShowsItsControls) {
 }
 
 TEST_F(Jis2DialogsTest, ChangePasswordDialogShowsItsControls) {
-  frmJisChangePassword dialog;
+  ChangePasswordDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Jis2 Change Password"));
   EXPECT_FALSE(dialog.m_bOK);
   EXPECT_TRUE(dialog.m_sOldPwd.isEmpty());

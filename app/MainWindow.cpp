@@ -1,4 +1,4 @@
-#include "app/Form1_KRV.h"
+#include "app/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,11 +25,11 @@
 #include <string>
 #include <utility>
 
+#include "app/SettingTextEditing.h"
 #include "app/UserStore.h"
 #include "files/FileBytes.h"
+#include "files/FileDialogs.h"
 #include "files/SettingFile.h"
-#include "files/myDialog.h"
-#include "notation/SettingTextEditing.h"
 
 namespace krv {
 
@@ -107,8 +107,8 @@ bool IsLine(const QWidget* widget) {
 
 }  // namespace
 
-Form1_KRV::Form1_KRV(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
-                     QWidget* parent)
+MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
+                       QWidget* parent)
     : QWidget(parent),
       usb_(usb),
       prompter_(prompter),
@@ -142,14 +142,14 @@ Form1_KRV::Form1_KRV(USBIO& usb, Prompter& prompter, UserStore& store, QString p
 // ---------------------------------------------------------------------------------------------
 // Designer helpers
 
-QRect Form1_KRV::Twips(int left, int top, int width, int height) const {
+QRect MainWindow::Twips(int left, int top, int width, int height) const {
   const double x = logicalDpiX() / 1440.0;
   const double y = logicalDpiY() / 1440.0;
   return QRect(qRound(left * x), qRound(top * y), qRound(width * x), qRound(height * y));
 }
 
 template <class Control>
-Control* Form1_KRV::AddControl(QWidget* parent, const char* name, const QString& tag) {
+Control* MainWindow::AddControl(QWidget* parent, const char* name, const QString& tag) {
   auto* control = new Control(parent);
   control->setObjectName(QString::fromLatin1(name));
   control->setProperty(kTagProperty, tag);
@@ -157,16 +157,16 @@ Control* Form1_KRV::AddControl(QWidget* parent, const char* name, const QString&
   return control;
 }
 
-QPushButton* Form1_KRV::AddButton(QWidget* parent, const char* name, const QString& caption,
-                                  QRect place) {
+QPushButton* MainWindow::AddButton(QWidget* parent, const char* name, const QString& caption,
+                                   QRect place) {
   auto* button = AddControl<QPushButton>(parent, name);
   button->setText(caption);
   button->setGeometry(place);
   return button;
 }
 
-QLabel* Form1_KRV::AddLabel(QWidget* parent, const char* name, const QString& caption, QRect place,
-                            Qt::Alignment alignment) {
+QLabel* MainWindow::AddLabel(QWidget* parent, const char* name, const QString& caption, QRect place,
+                             Qt::Alignment alignment) {
   auto* label = AddControl<QLabel>(parent, name);
   label->setText(caption);
   label->setAlignment(alignment);
@@ -174,7 +174,7 @@ QLabel* Form1_KRV::AddLabel(QWidget* parent, const char* name, const QString& ca
   return label;
 }
 
-QPlainTextEdit* Form1_KRV::AddSettingText(QWidget* parent, const char* name, QRect place) {
+QPlainTextEdit* MainWindow::AddSettingText(QWidget* parent, const char* name, QRect place) {
   auto* box = MakeMultiLine(AddControl<QPlainTextEdit>(parent, name, kSettingFieldTag),
                             Qt::ScrollBarAlwaysOn);
   box->setGeometry(place);
@@ -184,8 +184,8 @@ QPlainTextEdit* Form1_KRV::AddSettingText(QWidget* parent, const char* name, QRe
   return box;
 }
 
-QLineEdit* Form1_KRV::AddSmallBox(QWidget* parent, const char* name, const QString& text,
-                                  QRect place, int maxLength, const QString& toolTip) {
+QLineEdit* MainWindow::AddSmallBox(QWidget* parent, const char* name, const QString& text,
+                                   QRect place, int maxLength, const QString& toolTip) {
   auto* box = AddControl<QLineEdit>(parent, name, kSettingFieldTag);
   if (maxLength > 0) {
     box->setMaxLength(maxLength);
@@ -197,7 +197,7 @@ QLineEdit* Form1_KRV::AddSmallBox(QWidget* parent, const char* name, const QStri
   return box;
 }
 
-QComboBox* Form1_KRV::AddModeList(QWidget* parent, const char* name, bool editable, QRect place) {
+QComboBox* MainWindow::AddModeList(QWidget* parent, const char* name, bool editable, QRect place) {
   auto* list = AddControl<QComboBox>(parent, name);
   list->setEditable(editable);
   list->setGeometry(place);
@@ -205,8 +205,8 @@ QComboBox* Form1_KRV::AddModeList(QWidget* parent, const char* name, bool editab
 }
 
 // A designed line is a one-pixel stroke in one shade; a dark one over a light one looks etched.
-QFrame* Form1_KRV::AddLine(QWidget* parent, const char* name, QRect place,
-                           QPalette::ColorRole shade) {
+QFrame* MainWindow::AddLine(QWidget* parent, const char* name, QRect place,
+                            QPalette::ColorRole shade) {
   auto* line = AddControl<QFrame>(parent, name);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
@@ -219,7 +219,7 @@ QFrame* Form1_KRV::AddLine(QWidget* parent, const char* name, QRect place,
 }
 
 // A lone separator draws both shades itself.
-QFrame* Form1_KRV::AddEtchedLine(QWidget* parent, const char* name, QRect place) {
+QFrame* MainWindow::AddEtchedLine(QWidget* parent, const char* name, QRect place) {
   auto* line = AddControl<QFrame>(parent, name);
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
@@ -231,7 +231,7 @@ QFrame* Form1_KRV::AddEtchedLine(QWidget* parent, const char* name, QRect place)
 // ---------------------------------------------------------------------------------------------
 // The controls
 
-void Form1_KRV::BuildOutsideTabs() {
+void MainWindow::BuildOutsideTabs() {
   // One row of commands, left to right, spread between the left margin and the pane's right edge.
   const std::pair<const char*, QString> commands[] = {
       {"Command14", QStringLiteral("Connect")},
@@ -279,7 +279,7 @@ void Form1_KRV::BuildOutsideTabs() {
   uxTab_->addTab(new QWidget, QStringLiteral("JIS2 Tracks"));
 }
 
-void Form1_KRV::BuildGeneralTab(QWidget* page) {
+void MainWindow::BuildGeneralTab(QWidget* page) {
   AddLabel(page, "Label7", QStringLiteral("Prefix"),
            Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
   AddLabel(page, "Label8", QStringLiteral("Suffix"),
@@ -351,7 +351,7 @@ void Form1_KRV::BuildGeneralTab(QWidget* page) {
   download->setVisible(false);
 }
 
-void Form1_KRV::BuildIsoTracksTab(QWidget* page) {
+void MainWindow::BuildIsoTracksTab(QWidget* page) {
   AddLabel(page, "Label1", QStringLiteral("Prefix"),
            Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
   AddLabel(page, "Label2", QStringLiteral("Suffix"),
@@ -406,7 +406,7 @@ void Form1_KRV::BuildIsoTracksTab(QWidget* page) {
               QStringLiteral("Track2 length"));
 }
 
-void Form1_KRV::BuildJis2TracksTab(QWidget* page) {
+void MainWindow::BuildJis2TracksTab(QWidget* page) {
   AddLabel(page, "Label47", QStringLiteral("Prefix"),
            Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
   AddLabel(page, "Label46", QStringLiteral("Suffix"),
@@ -467,7 +467,7 @@ void Form1_KRV::BuildJis2TracksTab(QWidget* page) {
   uxJisReadMode_[1] = lock;
 }
 
-void Form1_KRV::ConnectEvents() {
+void MainWindow::ConnectEvents() {
   connect(Timer1_, &QTimer::timeout, this, [this] {
     // A tick that arrives while the load or another command is running comes again shortly, so
     // the start-up connect is not lost; one that arrives during a connect has nothing left to do.
@@ -477,25 +477,25 @@ void Form1_KRV::ConnectEvents() {
   connect(Command14_, &QPushButton::clicked, this,
           [this] { RunCommand([this] { ConnectReader(); }); });
   connect(Command13_, &QPushButton::clicked, this, [this] { RunCommand([this] { close(); }); });
-  const auto onClick = [this](const char* name, void (Form1_KRV::*command)()) {
+  const auto onClick = [this](const char* name, void (MainWindow::*command)()) {
     auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
     connect(button, &QPushButton::clicked, this,
             [this, command] { RunCommand([this, command] { (this->*command)(); }); });
   };
-  onClick("uxRestoreMsrSettings", &Form1_KRV::RestoreSettings);
-  onClick("Command_card", &Form1_KRV::UpdateSettings);
-  onClick("DownLanguage", &Form1_KRV::UpdateKeyLayout);
-  onClick("Command15", &Form1_KRV::SelectKeyFile);
-  onClick("uxJisChangeMode", &Form1_KRV::ChangeReadMode);
+  onClick("uxRestoreMsrSettings", &MainWindow::RestoreSettings);
+  onClick("Command_card", &MainWindow::UpdateSettings);
+  onClick("DownLanguage", &MainWindow::UpdateKeyLayout);
+  onClick("Command15", &MainWindow::SelectKeyFile);
+  onClick("uxJisChangeMode", &MainWindow::ChangeReadMode);
   // Only the operator's own choice of a read mode empties the start code: code that selects an
   // option (a settings file, a read-back) sets the start code that belongs with it.
   for (QRadioButton* option : uxJisReadMode_) {
     connect(option, &QRadioButton::clicked, this,
             [this] { SetControlText(SettingControl(SettingField::uxJisStart), QString()); });
   }
-  onClick("CmdASCIITable", &Form1_KRV::AsciiTable);
-  onClick("uxOpenSettingFile", &Form1_KRV::OpenSettingFile);
-  onClick("uxSaveSettings", &Form1_KRV::SaveSettingFile);
+  onClick("CmdASCIITable", &MainWindow::AsciiTable);
+  onClick("uxOpenSettingFile", &MainWindow::OpenSettingFile);
+  onClick("uxSaveSettings", &MainWindow::SaveSettingFile);
   for (int index = 0; index < 2; ++index) {
     connect(language_[index], &QRadioButton::clicked, this,
             [this, index] { RunCommand([this, index] { SelectLanguage(index); }); });
@@ -517,7 +517,7 @@ void Form1_KRV::ConnectEvents() {
 // ---------------------------------------------------------------------------------------------
 // Load
 
-void Form1_KRV::Load() {
+void MainWindow::Load() {
   setWindowTitle(
       kDesignedCaption +
       QStringLiteral(" V%1.%2R%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
@@ -537,7 +537,7 @@ void Form1_KRV::Load() {
   LoadBuiltInKeyTables();
 }
 
-void Form1_KRV::FillModeLists() {
+void MainWindow::FillModeLists() {
   for (QComboBox* list : {tk1_mode_, tk2_mode_, jis2_mode_}) {
     list->clear();
     list->addItems(kDecodeModes);
@@ -549,7 +549,7 @@ void Form1_KRV::FillModeLists() {
 // ---------------------------------------------------------------------------------------------
 // Window services
 
-void Form1_KRV::ShowMessage(bool clear, const QString& text) {
+void MainWindow::ShowMessage(bool clear, const QString& text) {
   if (clear) {
     info_->clear();
   }
@@ -558,7 +558,7 @@ void Form1_KRV::ShowMessage(bool clear, const QString& text) {
   end.insertText(text);
 }
 
-void Form1_KRV::SetControlsEnabled(bool enabled) {
+void MainWindow::SetControlsEnabled(bool enabled) {
   for (QObject* control : controls_) {
     auto* widget = qobject_cast<QWidget*>(control);
     // The timer and the lines have no enabled state of their own.
@@ -574,7 +574,7 @@ void Form1_KRV::SetControlsEnabled(bool enabled) {
   Command14_->setEnabled(true);
 }
 
-void Form1_KRV::ClearSettingFields() {
+void MainWindow::ClearSettingFields() {
   for (QObject* control : controls_) {
     if (control->property(kTagProperty).toString() == kSettingFieldTag) {
       SetControlText(control, QString());
@@ -582,7 +582,7 @@ void Form1_KRV::ClearSettingFields() {
   }
 }
 
-void Form1_KRV::ConnectReader() {
+void MainWindow::ConnectReader() {
   connecting_ = true;
   setCursor(Qt::WaitCursor);
   usb_.InitDeviceLink();
@@ -607,7 +607,7 @@ void Form1_KRV::ConnectReader() {
   connecting_ = false;
 }
 
-bool Form1_KRV::RunCommand(const std::function<void()>& command) {
+bool MainWindow::RunCommand(const std::function<void()>& command) {
   if (commandRunning_)
     return false;
   commandRunning_ = true;
@@ -653,16 +653,16 @@ class WindowLayoutFileHost : public LayoutFileHost {
 
 }  // namespace
 
-QObject* Form1_KRV::SettingControl(SettingField field) const {
+QObject* MainWindow::SettingControl(SettingField field) const {
   return findChild<QObject*>(QString::fromLatin1(
       SettingFieldName(field).data(), static_cast<qsizetype>(SettingFieldName(field).size())));
 }
 
-std::string Form1_KRV::KeyFilePath() const {
+std::string MainWindow::KeyFilePath() const {
   return txtKeyFile_->toPlainText().toStdString();
 }
 
-SettingsForm Form1_KRV::ReadSettingsForm() const {
+SettingsForm MainWindow::ReadSettingsForm() const {
   SettingsForm form;
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
     form.fields[i] = ControlText(SettingControl(static_cast<SettingField>(i))).toStdString();
@@ -674,7 +674,7 @@ SettingsForm Form1_KRV::ReadSettingsForm() const {
   return form;
 }
 
-void Form1_KRV::ShowSettingsForm(const SettingsForm& form) {
+void MainWindow::ShowSettingsForm(const SettingsForm& form) {
   QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
   for (std::size_t i = 0; i < kSettingListCount; ++i) {
     if (lists[i]->currentIndex() != form.lists[i])
@@ -691,7 +691,7 @@ void Form1_KRV::ShowSettingsForm(const SettingsForm& form) {
   }
 }
 
-void Form1_KRV::RestoreSettings() {
+void MainWindow::RestoreSettings() {
   setCursor(Qt::WaitCursor);
   ClearSettingFields();
   SettingsForm form = ReadSettingsForm();
@@ -701,7 +701,7 @@ void Form1_KRV::RestoreSettings() {
   unsetCursor();
 }
 
-void Form1_KRV::UpdateSettings() {
+void MainWindow::UpdateSettings() {
   setCursor(Qt::WaitCursor);
   WindowLayoutFileHost files(prompter_);
   if (UpdateReader(usb_, ReadSettingsForm(), keyTables_, KeyFilePath(), files)) {
@@ -710,24 +710,24 @@ void Form1_KRV::UpdateSettings() {
   unsetCursor();
 }
 
-void Form1_KRV::UpdateKeyLayout() {
+void MainWindow::UpdateKeyLayout() {
   setCursor(Qt::WaitCursor);
   WindowLayoutFileHost files(prompter_);
   krv::UpdateKeyLayout(usb_, keyTables_, languageIndex_, KeyFilePath(), files);
   unsetCursor();
 }
 
-void Form1_KRV::SelectKeyFile() {
+void MainWindow::SelectKeyFile() {
   std::string path;
-  if (!myDialog::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(), kKeyFileFilter,
-                                path)) {
+  if (!FileDialogs::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(), kKeyFileFilter,
+                                   path)) {
     return;
   }
   txtKeyFile_->setPlainText(QString::fromStdString(path));
   store_.Set(kUserSection, kKeyFileKey, QString::fromStdString(path));
 }
 
-bool Form1_KRV::ReadSettingFileIntoWindow(const std::string& path) {
+bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
   ClearSettingFields();
   SettingsForm form = ReadSettingsForm();
   const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
@@ -739,10 +739,10 @@ bool Form1_KRV::ReadSettingFileIntoWindow(const std::string& path) {
   return complete;
 }
 
-void Form1_KRV::OpenSettingFile() {
+void MainWindow::OpenSettingFile() {
   std::string path;
-  if (!myDialog::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(), kSettingFileFilter,
-                                path)) {
+  if (!FileDialogs::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(),
+                                   kSettingFileFilter, path)) {
     ShowMessage(true, QStringLiteral("Cancel the Open.\r\n"));
     return;
   }
@@ -750,10 +750,11 @@ void Form1_KRV::OpenSettingFile() {
     ShowMessage(true, QStringLiteral("finish the open.\r\n"));
 }
 
-void Form1_KRV::SaveSettingFile() {
+void MainWindow::SaveSettingFile() {
   std::string path;
-  if (!myDialog::ShowSaveDialog(prompter_, "Save", programFolder_.toStdString(), kSettingFileFilter,
-                                "", path, "File already exists, overwrite?")) {
+  if (!FileDialogs::ShowSaveDialog(prompter_, "Save", programFolder_.toStdString(),
+                                   kSettingFileFilter, "", path,
+                                   "File already exists, overwrite?")) {
     ShowMessage(true, QStringLiteral("cancel th Save."));
     return;
   }
@@ -775,7 +776,7 @@ void Form1_KRV::SaveSettingFile() {
                        MessageButtons::Ok);
 }
 
-void Form1_KRV::LoadDefaultSettingFile() {
+void MainWindow::LoadDefaultSettingFile() {
   const std::string path =
       QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + kDefaultSettingFileName)
           .toStdString();
@@ -787,19 +788,19 @@ void Form1_KRV::LoadDefaultSettingFile() {
   ReadSettingFileIntoWindow(path);
 }
 
-void Form1_KRV::AsciiTable() {
+void MainWindow::AsciiTable() {
   if (auto* field = qobject_cast<QPlainTextEdit*>(currentField_)) {
     RunAsciiTable(*field, this, showAsciiTable_);
   }
 }
 
-void Form1_KRV::ChangeReadMode() {
+void MainWindow::ChangeReadMode() {
   const int option = uxJisReadMode_[0]->isChecked() ? 0 : (uxJisReadMode_[1]->isChecked() ? 1 : -1);
   const QString startCode = ControlText(SettingControl(SettingField::uxJisStart));
   ShowMessage(true, readModeLock_->ChangeReadMode(usb_, option, startCode));
 }
 
-void Form1_KRV::SelectLanguage(int index) {
+void MainWindow::SelectLanguage(int index) {
   languageIndex_ = index == 0 ? 0 : 1;
   Command15_->setEnabled(languageIndex_ != 0);
   txtKeyFile_->setEnabled(languageIndex_ != 0);
@@ -808,7 +809,7 @@ void Form1_KRV::SelectLanguage(int index) {
 // ---------------------------------------------------------------------------------------------
 // Control texts
 
-QString Form1_KRV::ControlText(const QObject* control) {
+QString MainWindow::ControlText(const QObject* control) {
   if (const auto* line = qobject_cast<const QLineEdit*>(control))
     return line->text();
   if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
@@ -824,7 +825,7 @@ QString Form1_KRV::ControlText(const QObject* control) {
   return {};
 }
 
-void Form1_KRV::SetControlText(QObject* control, const QString& text) {
+void MainWindow::SetControlText(QObject* control, const QString& text) {
   if (auto* line = qobject_cast<QLineEdit*>(control)) {
     line->setText(text);
   } else if (auto* box = qobject_cast<QPlainTextEdit*>(control)) {
@@ -843,7 +844,7 @@ void Form1_KRV::SetControlText(QObject* control, const QString& text) {
 // ---------------------------------------------------------------------------------------------
 // Window events
 
-void Form1_KRV::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!shownOnce_) {
     shownOnce_ = true;
@@ -851,7 +852,7 @@ void Form1_KRV::showEvent(QShowEvent* event) {
   }
 }
 
-void Form1_KRV::CentreOnScreen() {
+void MainWindow::CentreOnScreen() {
   const QScreen* screen = this->screen();
   if (!screen)
     return;
@@ -860,7 +861,7 @@ void Form1_KRV::CentreOnScreen() {
   move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
-void Form1_KRV::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // A running command still works on this window from inside its pauses; the close takes effect
   // as soon as it returns.
   if (commandRunning_) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/app/AppFixture.h"
-#include "tests/jis2lock/DialogDriver.h"
+#include "tests/app/dialogs/DialogDriver.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
 #include "tests/jis2lock/KnownPasswords.h"
 

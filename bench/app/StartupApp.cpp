@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Form1_KRV.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "app/UserStore.h"
-#include "app/mod_Init.h"
 #include "device/SimulatedHost.h"
 
 namespace {
@@ -21,7 +21,7 @@ class QuitWhenShown : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!shown_ && event->type() == QEvent::Paint &&
-        qobject_cast<krv::Form1_KRV*>(watched) != nullptr) {
+        qobject_cast<krv::MainWindow*>(watched) != nullptr) {
       shown_ = true;
       const auto now = std::chrono::steady_clock::now().time_since_epoch();
       std::printf("%lld\n",
@@ -53,5 +53,5 @@ int main(int argc, char** argv) {
   host.addReader();
   QuitWhenShown quit;
   app.installEventFilter(&quit);
-  return mod_Init::Run(app, host, store, folder.path());
+  return Startup::Run(app, host, store, folder.path());
 }

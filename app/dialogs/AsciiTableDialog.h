@@ -10,13 +10,13 @@ namespace krv {
 
 // The ASCII Table: inserts hex tokens for the control characters 0x00 to 0x1F into a copy of a
 // setting text field's text, which the command takes back only when the operator chooses OK.
-class frmASCIITable : public QDialog {
+class AsciiTableDialog : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr int kCodeCount = 32;
 
-  explicit frmASCIITable(QWidget* parent = nullptr);
+  explicit AsciiTableDialog(QWidget* parent = nullptr);
 
   // True only when the dialog was closed with OK; Message is the box's text at that moment.
   bool IsOK() const { return m_bOK; }
@@ -39,8 +39,8 @@ class frmASCIITable : public QDialog {
 
 // How the ASCII Table command shows its dialog and waits until it is closed. The program shows it
 // modally; tests drive its buttons instead, so that none of them waits on a modal dialog.
-using ShowAsciiTable = std::function<void(frmASCIITable&)>;
-void ShowAsciiTableModally(frmASCIITable& dialog);
+using ShowAsciiTable = std::function<void(AsciiTableDialog&)>;
+void ShowAsciiTableModally(AsciiTableDialog& dialog);
 
 // The ASCII Table command on a setting text field: the dialog opens with the field's text, and
 // the field takes the dialog's text only when it is closed with OK.

@@ -1,7 +1,16 @@
-# Cross build for 32-bit Windows with MinGW-w64 on a Debian host.
+# Cross build for Windows with MinGW-w64 on a Debian host. KRV_MINGW_ARCH chooses the target:
+# x86_64 (64-bit, the default) or i686 (32-bit).
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(KRV_MINGW_TRIPLET i686-w64-mingw32)
+if(NOT KRV_MINGW_ARCH)
+  set(KRV_MINGW_ARCH x86_64)
+endif()
+if(NOT KRV_MINGW_ARCH MATCHES "^(x86_64|i686)$")
+  message(FATAL_ERROR "KRV_MINGW_ARCH must be x86_64 or i686, not ${KRV_MINGW_ARCH}")
+endif()
+# The toolchain file is read again for every compiler check, which sees only these variables.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KRV_MINGW_ARCH)
+set(CMAKE_SYSTEM_PROCESSOR ${KRV_MINGW_ARCH})
+set(KRV_MINGW_TRIPLET ${KRV_MINGW_ARCH}-w64-mingw32)
 
 # The posix thread variant, named outright: the plain names may point at the win32 variant, in
 # which std::mutex and std::thread do not compile.

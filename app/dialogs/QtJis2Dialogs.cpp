@@ -1,9 +1,9 @@
-#include "jis2lock/QtJis2Dialogs.h"
+#include "app/dialogs/QtJis2Dialogs.h"
 
 #include <QTimer>
 
-#include "jis2lock/frmJisChangePassword.h"
-#include "jis2lock/frmJisPassword.h"
+#include "app/dialogs/ChangePasswordDialog.h"
+#include "app/dialogs/ReadModePasswordDialog.h"
 
 namespace krv {
 
@@ -14,13 +14,13 @@ void QtJis2Dialogs::Run(QDialog& dialog) {
 }
 
 bool QtJis2Dialogs::ShowPasswordDialog(Jis2PasswordStore& store) {
-  frmJisPassword dialog(store, prompter_, *this, parent_);
+  ReadModePasswordDialog dialog(store, prompter_, *this, parent_);
   Run(dialog);
   return dialog.bOK;
 }
 
 ChangePasswordEntry QtJis2Dialogs::ShowChangePasswordDialog() {
-  frmJisChangePassword dialog(parent_);
+  ChangePasswordDialog dialog(parent_);
   Run(dialog);
   return {dialog.m_bOK, dialog.m_sOldPwd.toStdString(), dialog.m_sNewPwd.toStdString()};
 }

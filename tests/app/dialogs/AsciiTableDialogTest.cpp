@@ -9,13 +9,13 @@
 #include <QTimer>
 #include <vector>
 
-#include "notation/SettingTextEditing.h"
-#include "notation/frmASCIITable.h"
+#include "app/SettingTextEditing.h"
+#include "app/dialogs/AsciiTableDialog.h"
 
 namespace krv::test {
 namespace {
 
-const char* const kCaptions[frmASCIITable::kCodeCount] = {
+const char* const kCaptions[AsciiTableDialog::kCodeCount] = {
     "0x00 (nul)", "0x01 (soh)", "0x02 (stx)", "0x03 (etx)", "0x04 (eot)", "0x05 (enq)",
     "0x06 ack",   "0x07 (bel)", "0x08 (bs)",  "0x09 (tab)", "0x0A (lf)",  "0x0B (vt)",
     "0x0C (np)",  "0x0D (cr)",  "0x0E (so)",  "0x0F (si)",  "0x10 (dle)", "0x11 (dc1)",
@@ -51,7 +51,7 @@ class AsciiTableTest : public ::testing::Test {
     QApplication::sendEvent(Box(), &press);
   }
 
-  frmASCIITable dialog;
+  AsciiTableDialog dialog;
 };
 
 TEST_F(AsciiTableTest, IsAFixedModalDialogWithFourRowsOfEightCodes) {
@@ -66,7 +66,7 @@ TEST_F(AsciiTableTest, IsAFixedModalDialogWithFourRowsOfEightCodes) {
   EXPECT_FALSE(dialog.IsOK());
 
   std::vector<QImage> pictures;
-  for (int index = 0; index < frmASCIITable::kCodeCount; ++index) {
+  for (int index = 0; index < AsciiTableDialog::kCodeCount; ++index) {
     SCOPED_TRACE(index);
     const QAbstractButton* button = Code(index);
     ASSERT_NE(button, nullptr);
@@ -154,22 +154,22 @@ TEST_F(AsciiTableTest, EnterAndSpaceTypeALineBreakAndABlankThatCountAsCharacters
 
 struct CloseCase {
   const char* description;
-  std::function<void(frmASCIITable&)> close;
+  std::function<void(AsciiTableDialog&)> close;
   bool ok;
   QString message;
 };
 
 TEST_F(AsciiTableTest, OnlyOkAnswersAndItsAnswerOutlivesTheDialog) {
   const CloseCase cases[] = {
-      {"OK", [](frmASCIITable& d) { d.findChild<QAbstractButton*>("Command1")->click(); }, true,
+      {"OK", [](AsciiTableDialog& d) { d.findChild<QAbstractButton*>("Command1")->click(); }, true,
        "ab<0x07>"},
-      {"Cancel", [](frmASCIITable& d) { d.findChild<QAbstractButton*>("Command2")->click(); },
+      {"Cancel", [](AsciiTableDialog& d) { d.findChild<QAbstractButton*>("Command2")->click(); },
        false, ""},
-      {"the window frame", [](frmASCIITable& d) { d.close(); }, false, ""},
+      {"the window frame", [](AsciiTableDialog& d) { d.close(); }, false, ""},
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.description);
-    frmASCIITable table;
+    AsciiTableDialog table;
     table.SetStartText(QStringLiteral("ab"));
     table.show();
     auto* box = table.findChild<QPlainTextEdit*>(QStringLiteral("txtMessage"));

@@ -1,4 +1,4 @@
-#include "notation/frmASCIITable.h"
+#include "app/dialogs/AsciiTableDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/SettingTextEditing.h"
 #include "notation/FieldEditing.h"
-#include "notation/SettingTextEditing.h"
 
 namespace krv {
 namespace {
@@ -23,7 +23,7 @@ struct AsciiCode {
 };
 
 // The captions keep their established wording, "0x06 ack" without brackets included.
-constexpr std::array<AsciiCode, frmASCIITable::kCodeCount> kCodes = {{
+constexpr std::array<AsciiCode, AsciiTableDialog::kCodeCount> kCodes = {{
     {"0x00 (nul)", "NUL"}, {"0x01 (soh)", "SOH"}, {"0x02 (stx)", "STX"}, {"0x03 (etx)", "ETX"},
     {"0x04 (eot)", "EOT"}, {"0x05 (enq)", "ENQ"}, {"0x06 ack", "ACK"},   {"0x07 (bel)", "BEL"},
     {"0x08 (bs)", "BS"},   {"0x09 (tab)", "HT"},  {"0x0A (lf)", "LF"},   {"0x0B (vt)", "VT"},
@@ -69,7 +69,7 @@ QIcon CodePicture(const char* letters, const QPalette& palette, qreal pixelRatio
 
 }  // namespace
 
-frmASCIITable::frmASCIITable(QWidget* parent) : QDialog(parent) {
+AsciiTableDialog::AsciiTableDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmASCIITable"));
   setWindowTitle(QStringLiteral("ASCII Table"));
   // A fixed single border: a title and a close box, nothing to minimise, maximise or resize.
@@ -81,7 +81,7 @@ frmASCIITable::frmASCIITable(QWidget* parent) : QDialog(parent) {
   Load();
 }
 
-void frmASCIITable::BuildControls() {
+void AsciiTableDialog::BuildControls() {
   auto* codes = new QGridLayout;
   codes->setSpacing(4);
   for (int index = 0; index < kCodeCount; ++index) {
@@ -106,7 +106,7 @@ void frmASCIITable::BuildControls() {
   ok->setObjectName(QStringLiteral("Command1"));
   // Without a default of its own the dialog would make the first token button its default.
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &frmASCIITable::Command1_Click);
+  connect(ok, &QPushButton::clicked, this, &AsciiTableDialog::Command1_Click);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName(QStringLiteral("Command2"));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -127,31 +127,31 @@ void frmASCIITable::BuildControls() {
   txtMessage_->setFocus();
 }
 
-void frmASCIITable::Load() {
+void AsciiTableDialog::Load() {
   m_bOK = false;
 }
 
-void frmASCIITable::SetStartText(const QString& text) {
+void AsciiTableDialog::SetStartText(const QString& text) {
   SetFieldText(*txtMessage_, text);
 }
 
-void frmASCIITable::cmdASCIICode_Click(int index) {
+void AsciiTableDialog::cmdASCIICode_Click(int index) {
   InsertFieldToken(*txtMessage_, HexToken(index));
   txtMessage_->setFocus();
 }
 
-void frmASCIITable::Command1_Click() {
+void AsciiTableDialog::Command1_Click() {
   m_sMessage = FieldText(*txtMessage_);
   m_bOK = true;
   accept();
 }
 
-void ShowAsciiTableModally(frmASCIITable& dialog) {
+void ShowAsciiTableModally(AsciiTableDialog& dialog) {
   dialog.exec();
 }
 
 void RunAsciiTable(QPlainTextEdit& field, QWidget* parent, const ShowAsciiTable& show) {
-  frmASCIITable dialog(parent);
+  AsciiTableDialog dialog(parent);
   dialog.SetStartText(FieldText(field));
   show(dialog);
   if (dialog.IsOK()) {

@@ -9,7 +9,7 @@
 #include <deque>
 #include <functional>
 
-#include "jis2lock/QtJis2Dialogs.h"
+#include "app/dialogs/QtJis2Dialogs.h"
 
 namespace krv::test {
 

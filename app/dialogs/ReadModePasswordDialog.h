@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/Prompter.h"
+#include "files/Prompter.h"
 #include "jis2lock/Jis2PasswordStore.h"
 #include "jis2lock/ReadModeChange.h"
 
@@ -14,13 +14,13 @@ namespace krv {
 
 // The password dialog of "Change mode...": accepts the current or the master password, and leads
 // to the change-password dialog.
-class frmJisPassword : public QDialog {
+class ReadModePasswordDialog : public QDialog {
   Q_OBJECT
 
  public:
   // `dialogs` shows the change-password dialog for "Password :".
-  frmJisPassword(Jis2PasswordStore& store, Prompter& prompter, Jis2Dialogs& dialogs,
-                 QWidget* parent = nullptr);
+  ReadModePasswordDialog(Jis2PasswordStore& store, Prompter& prompter, Jis2Dialogs& dialogs,
+                         QWidget* parent = nullptr);
 
   // True only when the dialog closed with an accepted password.
   bool bOK = false;

@@ -1,4 +1,4 @@
-#include "jis2lock/frmJisChangePassword.h"
+#include "app/dialogs/ChangePasswordDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "jis2lock/PasswordBox.h"
+#include "app/dialogs/PasswordBox.h"
 
 namespace krv {
 namespace {
@@ -25,7 +25,7 @@ QLineEdit* AddPasswordRow(QDialog* dialog, QGridLayout* layout, int row, const c
 
 }  // namespace
 
-frmJisChangePassword::frmJisChangePassword(QWidget* parent) : QDialog(parent) {
+ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmJisChangePassword"));
   setWindowTitle(QStringLiteral("Jis2 Change Password"));
 
@@ -49,25 +49,25 @@ frmJisChangePassword::frmJisChangePassword(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons, 2, 0, 1, 2);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(btnOK, &QPushButton::clicked, this, &frmJisChangePassword::OkClicked);
-  connect(btnCancel, &QPushButton::clicked, this, &frmJisChangePassword::CancelClicked);
+  connect(btnOK, &QPushButton::clicked, this, &ChangePasswordDialog::OkClicked);
+  connect(btnCancel, &QPushButton::clicked, this, &ChangePasswordDialog::CancelClicked);
   Load();
 }
 
-void frmJisChangePassword::Load() {
+void ChangePasswordDialog::Load() {
   m_bOK = false;
   m_sOldPwd.clear();
   m_sNewPwd.clear();
 }
 
-void frmJisChangePassword::OkClicked() {
+void ChangePasswordDialog::OkClicked() {
   m_sNewPwd = txtNewPwd_->text();
   m_sOldPwd = txtOldPwd_->text();
   m_bOK = true;
   accept();
 }
 
-void frmJisChangePassword::CancelClicked() {
+void ChangePasswordDialog::CancelClicked() {
   m_bOK = false;
   reject();
 }

@@ -1,10 +1,10 @@
-#include "files/myDialog.h"
+#include "files/FileDialogs.h"
 
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-namespace myDialog {
+namespace FileDialogs {
 namespace {
 
 constexpr const char* kApplicationTitle = "USB";
@@ -45,4 +45,4 @@ bool ShowSaveDialog(krv::Prompter& dlg, const std::string& title, const std::str
   }
 }
 
-}  // namespace myDialog
+}  // namespace FileDialogs

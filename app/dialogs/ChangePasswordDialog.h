@@ -10,11 +10,11 @@ class QPushButton;
 namespace krv {
 
 // The change-password dialog: only collects the two texts; ChangePassword judges them.
-class frmJisChangePassword : public QDialog {
+class ChangePasswordDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit frmJisChangePassword(QWidget* parent = nullptr);
+  explicit ChangePasswordDialog(QWidget* parent = nullptr);
 
   // True only when the dialog closed with OK; the texts are what the operator typed.
   bool m_bOK = false;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/Prompter.h"
+#include "files/Prompter.h"
 
 // The file dialog routines: every file choice the program makes goes through these two.
-namespace myDialog {
+namespace FileDialogs {
 
 // Lets the operator choose an existing file. False when cancelled, leaving `fileName` as it was;
 // otherwise true with the chosen full path in `fileName`.
@@ -18,4 +18,4 @@ bool ShowSaveDialog(krv::Prompter& dlg, const std::string& title, const std::str
                     const std::string& filter, const std::string& defaultName,
                     std::string& fileName, const std::string& question);
 
-}  // namespace myDialog
+}  // namespace FileDialogs

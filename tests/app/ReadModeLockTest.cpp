@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "app/ReadModeLock.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
-#include "jis2lock/ReadModeLock.h"
-#include "tests/jis2lock/DialogDriver.h"
+#include "tests/app/dialogs/DialogDriver.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
 #include "tests/jis2lock/KnownPasswords.h"
 #include "tests/support/RecordingPauser.h"

@@ -1,4 +1,4 @@
-#include "notation/SettingTextEditing.h"
+#include "app/SettingTextEditing.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "jis2lock/PasswordBox.h"
+#include "app/dialogs/PasswordBox.h"
 
 #include <QProxyStyle>
 
