@@ -691,30 +691,46 @@ void MainWindow::ShowSettingsForm(const SettingsForm& form) {
   }
 }
 
+void MainWindow::ShowProblem(const std::string& text) {
+  // Whatever the pane said belongs to an earlier command; left there it would read as this one's.
+  ShowMessage(true, QString());
+  prompter_.MessageBox(text, kApplicationTitle.toStdString(), MessageIcon::Exclamation,
+                       MessageButtons::Ok);
+}
+
 void MainWindow::RestoreSettings() {
   setCursor(Qt::WaitCursor);
-  ClearSettingFields();
   SettingsForm form = ReadSettingsForm();
-  RestoreFromReader(usb_, form);
+  const ReaderOutcome outcome = RestoreFromReader(usb_, form);
+  unsetCursor();
+  if (!outcome.ok()) {
+    ShowProblem(outcome.problem);
+    return;
+  }
   ShowSettingsForm(form);
   ShowMessage(true, QString::fromLatin1(kRestoreFinished));
-  unsetCursor();
 }
 
 void MainWindow::UpdateSettings() {
   setCursor(Qt::WaitCursor);
   WindowLayoutFileHost files(prompter_);
-  if (UpdateReader(usb_, ReadSettingsForm(), keyTables_, KeyFilePath(), files)) {
-    ShowMessage(true, QString::fromLatin1(kUpdateFinished));
-  }
+  const ReaderOutcome outcome =
+      UpdateReader(usb_, ReadSettingsForm(), keyTables_, KeyFilePath(), files);
   unsetCursor();
+  if (outcome.ok())
+    ShowMessage(true, QString::fromLatin1(kUpdateFinished));
+  else
+    ShowProblem(outcome.problem);
 }
 
 void MainWindow::UpdateKeyLayout() {
   setCursor(Qt::WaitCursor);
   WindowLayoutFileHost files(prompter_);
-  krv::UpdateKeyLayout(usb_, keyTables_, languageIndex_, KeyFilePath(), files);
+  const ReaderOutcome outcome =
+      krv::UpdateKeyLayout(usb_, keyTables_, languageIndex_, KeyFilePath(), files);
   unsetCursor();
+  if (!outcome.ok())
+    ShowProblem(outcome.problem);
 }
 
 void MainWindow::SelectKeyFile() {
@@ -728,15 +744,33 @@ void MainWindow::SelectKeyFile() {
 }
 
 bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
-  ClearSettingFields();
-  SettingsForm form = ReadSettingsForm();
   const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
-  const bool complete = bytes && ReadSettingFile(*bytes, form, [this] {
-                          prompter_.MessageBox("unknow property!!", kApplicationTitle.toStdString(),
-                                               MessageIcon::None, MessageButtons::Ok);
-                        });
+  if (!bytes) {
+    ShowProblem("The settings file " + path + " " +
+                (OrdinaryFileExists(path) ? "cannot be read" : "does not exist") +
+                ", so the window was left as it was.");
+    return false;
+  }
+  // Read into a copy: a file that stops part-way must not leave half of it in the window, where
+  // the next Update would send it.
+  SettingsForm form = ReadSettingsForm();
+  SettingFileStop stop;
+  const bool complete = ReadSettingFile(
+      *bytes, form,
+      [this] {
+        prompter_.MessageBox("unknow property!!", kApplicationTitle.toStdString(),
+                             MessageIcon::None, MessageButtons::Ok);
+      },
+      &stop);
+  if (!complete) {
+    ShowProblem("The settings file " + path + " cannot be used: line " + std::to_string(stop.line) +
+                " (" + stop.key +
+                ") holds a value the window cannot take, so the window was left as it was. "
+                "Correct the file and open it again.");
+    return false;
+  }
   ShowSettingsForm(form);
-  return complete;
+  return true;
 }
 
 void MainWindow::OpenSettingFile() {
@@ -771,9 +805,7 @@ void MainWindow::SaveSettingFile() {
     ShowMessage(true, QStringLiteral("finished th Save."));
     return;
   }
-  prompter_.MessageBox("The settings were not saved to " + path + ": " + error + ".",
-                       kApplicationTitle.toStdString(), MessageIcon::Exclamation,
-                       MessageButtons::Ok);
+  ShowProblem("The settings were not saved to " + path + ": " + error + ".");
 }
 
 void MainWindow::LoadDefaultSettingFile() {
@@ -797,7 +829,8 @@ void MainWindow::AsciiTable() {
 void MainWindow::ChangeReadMode() {
   const int option = uxJisReadMode_[0]->isChecked() ? 0 : (uxJisReadMode_[1]->isChecked() ? 1 : -1);
   const QString startCode = ControlText(SettingControl(SettingField::uxJisStart));
-  ShowMessage(true, readModeLock_->ChangeReadMode(usb_, option, startCode));
+  if (const std::optional<QString> pane = readModeLock_->ChangeReadMode(usb_, option, startCode))
+    ShowMessage(true, *pane);
 }
 
 void MainWindow::SelectLanguage(int index) {

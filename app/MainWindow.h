@@ -79,9 +79,12 @@ class MainWindow : public QWidget {
   void OpenSettingFile();
   void SaveSettingFile();
   void LoadDefaultSettingFile();
-  // Empties the setting fields and applies the settings file; false when the file cannot be read
-  // to its end (what was applied before stays).
+  // Applies the settings file to the window, its setting fields emptied first; when the file
+  // cannot be read to its end the window stays as it was, a box says why, and the result is false.
   bool ReadSettingFileIntoWindow(const std::string& path);
+  // A box (caption "USB") telling what went wrong; the pane is emptied so that no earlier
+  // success stays in view.
+  void ShowProblem(const std::string& text);
   // The language option pair: the chosen table, and whether a layout file can be chosen.
   void SelectLanguage(int index);
   int LanguageIndex() const { return languageIndex_; }

@@ -26,11 +26,15 @@ ReadModeLock::ReadModeLock(QWidget* window, Prompter& prompter, PasswordEntry& e
       dialogs_(&realDialogs_),
       systemFile_(DefaultSystemSettingsFile()) {}
 
-QString ReadModeLock::ChangeReadMode(USBIO& usb, int readModeOption, const QString& startCode) {
+std::optional<QString> ReadModeLock::ChangeReadMode(USBIO& usb, int readModeOption,
+                                                    const QString& startCode) {
   const BuiltInPasswords builtIns = LoadBuiltInPasswords(systemFile_);
   const Jis2LockHost host{prompter_, entry_, builtIns, *dialogs_};
-  return QString::fromStdString(
-      krv::ChangeReadMode(usb, host, readModeOption, startCode.toStdString()));
+  const std::optional<std::string> pane =
+      krv::ChangeReadMode(usb, host, readModeOption, startCode.toStdString());
+  if (!pane)
+    return std::nullopt;
+  return QString::fromStdString(*pane);
 }
 
 }  // namespace krv

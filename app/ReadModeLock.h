@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "app/dialogs/QtJis2Dialogs.h"
 #include "device/USBIO.h"
@@ -31,8 +32,8 @@ class ReadModeLock {
   ReadModeLock& operator=(const ReadModeLock&) = delete;
 
   // "Change mode..." with the read-mode option (0 "Lock Off", 1 "Lock", -1 none) and the start
-  // code's display text; returns the message-pane text.
-  QString ChangeReadMode(USBIO& usb, int readModeOption, const QString& startCode);
+  // code's display text; the message-pane text only when the reader took the new read mode.
+  std::optional<QString> ChangeReadMode(USBIO& usb, int readModeOption, const QString& startCode);
 
   // The real dialogs, whose whileShown hook tests may set.
   QtJis2Dialogs& RealDialogs() { return realDialogs_; }

@@ -166,10 +166,11 @@ std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(const SettingsFor
 }
 
 bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
-                     const std::function<void()>& unknownKey) {
+                     const std::function<void()>& unknownKey, SettingFileStop* stop) {
   for (std::string& field : form.fields) field.clear();
-  for (const std::span<const std::uint8_t> line : SplitLines(file)) {
-    const std::string text = codepage::ToUtf8(line);
+  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(file);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = codepage::ToUtf8(lines[i]);
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
       continue;
@@ -179,32 +180,13 @@ bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
         unknownKey();
       continue;
     }
-    if (!Apply(*row, text.substr(colon + 1), form))
+    if (!Apply(*row, text.substr(colon + 1), form)) {
+      if (stop)
+        *stop = {i + 1, std::string(row->key)};
       return false;
+    }
   }
   return true;
-}
-
-std::string DescribeSettingField(SettingField field) {
-  static constexpr std::array<std::string_view, kSettingTextFieldCount> kTextFields = {
-      "General, Package: Prefix",
-      "General, Package: Suffix",
-      "ISO Tracks, Track 1: Prefix",
-      "ISO Tracks, Track 1: Suffix",
-      "ISO Tracks, Track 2: Prefix",
-      "ISO Tracks, Track 2: Suffix",
-      "JIS2 Tracks, JIS Track: Prefix",
-      "JIS2 Tracks, JIS Track: Suffix",
-      "General, Delimiter: Succeed",
-      "General, Delimiter: Failed",
-      "ISO Tracks, Track 1: Error Message",
-      "ISO Tracks, Track 2: Error Message",
-      "JIS2 Tracks, JIS Track: Error Message",
-  };
-  const auto index = static_cast<std::size_t>(field);
-  if (index < kTextFields.size())
-    return std::string(kTextFields[index]);
-  return std::string(SettingFieldName(field));
 }
 
 }  // namespace krv

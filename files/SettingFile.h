@@ -27,14 +27,19 @@ struct SettingFileProblem {
 std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(
     const SettingsForm& form, SettingFileProblem* problem = nullptr);
 
+// Where a read stopped: the line's number, counted from 1, and its key.
+struct SettingFileStop {
+  std::size_t line = 0;
+  std::string key;
+};
+
 // Applies a settings file to the form: the 26 setting fields are emptied first, then each line is
 // applied in turn. Returns false at the first error (a list index or language out of range, a
-// read-mode value not starting with a digit), keeping what was applied before it. A line with an
-// unknown key calls `unknownKey` (the window shows its box there) and the read goes on.
+// read-mode value not starting with a digit), keeping what was applied before it and telling
+// `stop` (when given) where it was. A line with an unknown key calls `unknownKey` (the window
+// shows its box there) and the read goes on. Callers that must not show half a file read into a
+// copy.
 bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
-                     const std::function<void()>& unknownKey);
-
-// The operator's words for a field, for messages ("ISO Tracks, Track 1: Prefix").
-std::string DescribeSettingField(SettingField field);
+                     const std::function<void()>& unknownKey, SettingFileStop* stop = nullptr);
 
 }  // namespace krv

@@ -1,5 +1,6 @@
 #include "jis2lock/ReadModeChange.h"
 
+#include "notation/CodePage.h"
 #include "notation/KeyNotation.h"
 #include "settings/StringSettings.h"
 
@@ -25,12 +26,35 @@ std::string ReadModeSettingText(int readModeOption, std::string_view startCode) 
   return static_cast<char>(ReadModeFlag(readModeOption)) + readerStart;
 }
 
-std::string ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
-                           std::string_view startCode) {
+std::optional<std::string> ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
+                                          std::string_view startCode) {
+  const auto tell = [&host](const std::string& text) {
+    host.prompter.MessageBox(text, std::string(kJis2MessageCaption), MessageIcon::Exclamation,
+                             MessageButtons::Ok);
+  };
+  const std::string setting = ReadModeSettingText(readModeOption, startCode);
+  const std::optional<std::vector<std::uint8_t>> bytes = codepage::FromUtf8(setting);
+  if (!bytes) {
+    tell(
+        "The start code holds a character the reader cannot keep. Nothing was sent to the "
+        "reader.");
+    return std::nullopt;
+  }
+  // Cut to one report, the start code would silently lose its end.
+  if (bytes->size() > kMaxStringSettingLength) {
+    tell("The start code is too long: the reader keeps at most " +
+         std::to_string(kMaxStringSettingLength - 1) +
+         " characters (\"<CR>\" counts as two). Nothing was sent to the reader.");
+    return std::nullopt;
+  }
   Jis2PasswordStore store(host.entry, host.builtIns, host.prompter);
-  if (host.dialogs.ShowPasswordDialog(store)) {
-    // A failed write has been dealt with by the device link; the message below follows anyway.
-    WriteStringSetting(usb, kReadModeStringIndex, ReadModeSettingText(readModeOption, startCode));
+  if (!host.dialogs.ShowPasswordDialog(store))
+    return std::nullopt;
+  if (!WriteStringSetting(usb, kReadModeStringIndex, setting)) {
+    tell(
+        "The read mode was not written to the reader. Check that it is plugged in, then click "
+        "\"Change mode...\" again.");
+    return std::nullopt;
   }
   return std::string(kReadModeChangeFinished);
 }

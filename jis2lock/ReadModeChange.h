@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,9 +56,10 @@ std::uint8_t ReadModeFlag(int readModeOption);
 std::string ReadModeSettingText(int readModeOption, std::string_view startCode);
 
 // "Change mode...": asks for the password and, when it is accepted, writes string setting 13.
-// Returns the message-pane text, the same whatever happened: a refused password or a failed
-// write has already been answered by the dialog or by the device link.
-std::string ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
-                           std::string_view startCode);
+// Returns the message-pane text only when the reader took the setting. A start code the reader
+// cannot keep is refused before the password is asked for, and a failed write is told in a box;
+// a cancelled dialog or a refused password (answered by the dialog) returns nullopt too.
+std::optional<std::string> ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
+                                          std::string_view startCode);
 
 }  // namespace krv

@@ -46,31 +46,51 @@ std::optional<std::uint8_t> SentinelCode(std::string_view text) {
   return codepage::ToByte(chars->front());
 }
 
-std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form) {
+std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form, std::string* problem) {
+  const auto refuse = [problem](std::string what) -> std::optional<ReaderConfig> {
+    if (problem)
+      *problem = std::move(what);
+    return std::nullopt;
+  };
+  const auto noChoice = [](SettingList list) {
+    return "\"" + DescribeSettingList(list) + "\" has no choice selected";
+  };
   ReaderConfig config{};
   for (std::size_t i = 0; i < kModeLists.size(); ++i) {
     const std::optional<std::uint8_t> position = ListPosition(form, kModeLists[i]);
     if (!position)
-      return std::nullopt;
+      return refuse(noChoice(kModeLists[i]));
     config[i] = *position;
   }
   for (std::size_t i = 0; i < kSentinels.size(); ++i) {
     const std::optional<std::uint8_t> code = SentinelCode(form[kSentinels[i]]);
     if (!code)
-      return std::nullopt;
+      return refuse("\"" + DescribeSettingField(kSentinels[i]) +
+                    "\" holds a character the reader cannot take");
     config[kFirstSentinelByte + i] = *code;
   }
   const std::optional<std::uint8_t> order = ListPosition(form, SettingList::output_order);
   if (!order)
-    return std::nullopt;
+    return refuse(noChoice(SettingList::output_order));
   config[kOrderByte] = *order;
   for (std::size_t i = 0; i < kNumbers.size(); ++i) {
     const std::optional<std::uint8_t> number = ReadByteNumber(form[kNumbers[i]]);
     if (!number)
-      return std::nullopt;
+      return refuse("\"" + DescribeSettingField(kNumbers[i]) + "\" holds \"" + form[kNumbers[i]] +
+                    "\", which is no whole number from 0 to 255");
     config[kFirstNumberByte + i] = *number;
   }
   return config;
+}
+
+std::optional<InvalidListValue> FirstInvalidListValue(const ReaderConfig& config) {
+  for (std::size_t i = 0; i < kModeLists.size(); ++i) {
+    if (config[i] >= SettingListItemCount(kModeLists[i]))
+      return InvalidListValue{kModeLists[i], config[i]};
+  }
+  if (config[kOrderByte] >= SettingListItemCount(SettingList::output_order))
+    return InvalidListValue{SettingList::output_order, config[kOrderByte]};
+  return std::nullopt;
 }
 
 void ApplyReaderConfig(const ReaderConfig& config, SettingsForm& form) {
@@ -118,27 +138,33 @@ bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer) {
   return false;
 }
 
-void ShowReaderConfig(USBIO& usb, SettingsForm& form) {
+bool ReadReaderConfig(USBIO& usb, ReaderConfig& config) {
   std::vector<std::uint8_t> reply;
   if (!Program_Get_MSR_Output_Mode(usb, reply))
-    return;
-  ReaderConfig config{};
+    return false;
   std::copy(reply.begin() + kConfigFirstByte, reply.begin() + kConfigEndByte, config.begin());
-  ApplyReaderConfig(config, form);
+  return true;
+}
+
+void ShowReaderConfig(USBIO& usb, SettingsForm& form) {
+  ReaderConfig config{};
+  if (ReadReaderConfig(usb, config))
+    ApplyReaderConfig(config, form);
+}
+
+bool SendReaderConfig(USBIO& usb, const ReaderConfig& config) {
+  // Opened first so the buffer is made for the device's length, which decides how many bytes go
+  // out; the write's own check then finds the reader open.
+  if (!usb.EnsureReaderOpen())
+    return false;
+  FeatureReport buffer = usb.MakeRequest(ReaderCommand::WriteConfig, 0, kReaderReportLength);
+  buffer.put(kConfigFirstByte, config);
+  return WriteReaderConfig(usb, buffer);
 }
 
 bool UpdateReaderConfig(USBIO& usb, const SettingsForm& form) {
   const std::optional<ReaderConfig> config = BuildReaderConfig(form);
-  if (!config)
-    return false;
-  // Opened first so the buffer is made for the device's length, which decides how many bytes go
-  // out; the write's own check then finds the reader open.
-  if (!usb.EnsureReaderOpen())
-    return true;
-  FeatureReport buffer = usb.MakeRequest(ReaderCommand::WriteConfig, 0, kReaderReportLength);
-  buffer.put(kConfigFirstByte, *config);
-  WriteReaderConfig(usb, buffer);
-  return true;
+  return config && SendReaderConfig(usb, *config);
 }
 
 }  // namespace krv

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,18 @@ inline constexpr std::size_t kConfigEndByte = kConfigFirstByte + 16;  // one pas
 std::optional<std::uint8_t> SentinelCode(std::string_view text);
 
 // The record built from the window's values, in the order the conversions run; nullopt at the
-// first list without a selection or box that cannot be converted.
-std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form);
+// first list without a selection or box that cannot be converted, which `problem` (when given)
+// then names in the operator's words.
+std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form,
+                                              std::string* problem = nullptr);
+
+// The first list whose record value is no choice of it, with that value; nullopt when every list
+// value can be shown.
+struct InvalidListValue {
+  SettingList list;
+  int value;
+};
+std::optional<InvalidListValue> FirstInvalidListValue(const ReaderConfig& config);
 
 // Shows a record: the lists in the order tk1, tk2, jis2, output order, each only when its value
 // is a valid position, stopping at the first that is not; then the six numbers and the six
@@ -36,10 +47,13 @@ bool Program_Get_MSR_Output_Mode(USBIO& usb, std::vector<std::uint8_t>& o_bCardC
 // Command 0x50 with `buffer` (at least 131 bytes, the record at bytes 3 to 18).
 bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer);
 
+// Reads the record into `config`; false (config unchanged) when the read fails.
+bool ReadReaderConfig(USBIO& usb, ReaderConfig& config);
 // Reads the record and shows it; the form is unchanged when the read fails.
 void ShowReaderConfig(USBIO& usb, SettingsForm& form);
-// Builds the record and writes it; false (nothing sent) when it cannot be built. The write's own
-// result is not part of the answer.
+// Writes a record built by BuildReaderConfig; true only when the reader took it.
+bool SendReaderConfig(USBIO& usb, const ReaderConfig& config);
+// Builds the record and writes it; true only when it could be built and the reader took it.
 bool UpdateReaderConfig(USBIO& usb, const SettingsForm& form);
 
 }  // namespace krv

@@ -53,6 +53,48 @@ std::string_view SettingListName(SettingList list) {
   return kListNames[static_cast<std::size_t>(list)];
 }
 
+std::string DescribeSettingField(SettingField field) {
+  static constexpr std::array<std::string_view, kSettingFieldCount> kDescriptions = {
+      "General, Package: Prefix",
+      "General, Package: Suffix",
+      "ISO Tracks, Track 1: Prefix",
+      "ISO Tracks, Track 1: Suffix",
+      "ISO Tracks, Track 2: Prefix",
+      "ISO Tracks, Track 2: Suffix",
+      "JIS2 Tracks, JIS Track: Prefix",
+      "JIS2 Tracks, JIS Track: Suffix",
+      "General, Delimiter: Succeed",
+      "General, Delimiter: Failed",
+      "ISO Tracks, Track 1: Error Message",
+      "ISO Tracks, Track 2: Error Message",
+      "JIS2 Tracks, JIS Track: Error Message",
+      "ISO Tracks, Track1: SS",
+      "ISO Tracks, Track1: ES",
+      "ISO Tracks, Track2: SS",
+      "ISO Tracks, Track2: ES",
+      "JIS2 Tracks, JIS2: SS",
+      "JIS2 Tracks, JIS2: ES",
+      "ISO Tracks, Track1: SC",
+      "ISO Tracks, Track1: Len",
+      "ISO Tracks, Track2: SC",
+      "ISO Tracks, Track2: Len",
+      "JIS2 Tracks, JIS2: SC",
+      "JIS2 Tracks, JIS2: Len",
+      "JIS2 Tracks, Read mode Information: start code",
+  };
+  return std::string(kDescriptions[static_cast<std::size_t>(field)]);
+}
+
+std::string DescribeSettingList(SettingList list) {
+  static constexpr std::array<std::string_view, kSettingListCount> kDescriptions = {
+      "General, Decode Mode: Track 1",
+      "General, Decode Mode: Track 2",
+      "General, Decode Mode: JIS2",
+      "General, Decode Mode: Output Order",
+  };
+  return std::string(kDescriptions[static_cast<std::size_t>(list)]);
+}
+
 SettingsForm SettingsForm::Initial() {
   SettingsForm form;
   form[SettingField::package_suffix_01] = "<CR>";

@@ -54,6 +54,11 @@ inline constexpr int kNoSelection = -1;
 int SettingListItemCount(SettingList list);
 std::string_view SettingListName(SettingList list);
 
+// The operator's words for a field and a list, for messages: the tab, the row and the column
+// as the window shows them ("ISO Tracks, Track 1: Prefix", "General, Decode Mode: Track 1").
+std::string DescribeSettingField(SettingField field);
+std::string DescribeSettingList(SettingList list);
+
 // The start code the window shows before any settings file or reader fills it.
 inline constexpr std::string_view kInitialJisStartCode = "0000";
 

@@ -1,45 +1,110 @@
 #include "settings/UpdateRestore.h"
 
+#include <array>
+#include <vector>
+
 #include "settings/ReaderConfig.h"
 #include "settings/StringSettings.h"
 
 namespace krv {
+namespace {
+
+constexpr const char* kLayoutFileUnread = "the keyboard layout (its file could not be read)";
+constexpr const char* kLayoutNotSent = "the keyboard layout";
+
+std::string JoinSteps(const std::vector<std::string>& steps) {
+  std::string text;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0)
+      text += i + 1 == steps.size() ? " and " : ", ";
+    text += steps[i];
+  }
+  return text;
+}
+
+// Empty when the layout went out; otherwise the step as the operator reads it.
+std::string SendKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
+                          const std::string& layoutPath, LayoutFileHost& host) {
+  if (languageIndex != 0 && !ReadKeyLayoutFile(layoutPath, tables.others, host))
+    return kLayoutFileUnread;
+  return DownloadKeyLayout(usb, tables.chosen(languageIndex)) ? std::string() : kLayoutNotSent;
+}
+
+}  // namespace
 
 bool ReadKeyLayoutFile(const std::string& path, KeyMapTable& others, LayoutFileHost& host) {
   const std::optional<std::vector<std::uint8_t>> file = host.ReadLayoutFile(path);
+  // A file that stops part-way would leave the reader typing some keys from the file and the
+  // rest from the table before it, so the table changes only once the whole file was read.
+  KeyMapTable read = others;
   const KeyLayoutReadResult result =
-      file ? ReadKeyLayout(*file, others, [&host] { host.ProcessEvents(); }) : KeyLayoutOpenError();
+      file ? ReadKeyLayout(*file, read, [&host] { host.ProcessEvents(); }) : KeyLayoutOpenError();
   switch (result.outcome) {
     case KeyLayoutReadResult::Outcome::Complete:
-      break;
+      others = read;
+      return true;
     case KeyLayoutReadResult::Outcome::InvalidLine:
       host.ShowInvalidLayoutFile(path);
       break;
     case KeyLayoutReadResult::Outcome::ReadError:
-      host.ShowLayoutReadError(result.errorNumber, result.errorDescription);
+      host.ShowLayoutReadError(result.errorNumber, result.errorDescription + ": " + path);
       break;
   }
-  return result.result;
+  return false;
 }
 
-void UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
-                     const std::string& layoutPath, LayoutFileHost& host) {
-  const bool readable = languageIndex == 0 || ReadKeyLayoutFile(layoutPath, tables.others, host);
-  if (readable)
-    DownloadKeyLayout(usb, tables.chosen(languageIndex));
+ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
+                              const std::string& layoutPath, LayoutFileHost& host) {
+  const std::string failed = SendKeyLayout(usb, tables, languageIndex, layoutPath, host);
+  if (failed.empty())
+    return {};
+  return {"The keyboard layout did not reach the reader" +
+          std::string(failed == kLayoutFileUnread ? " because its file could not be read." : ".") +
+          " Check the reader and the layout file, then try again."};
 }
 
-bool UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
-                  const std::string& layoutPath, LayoutFileHost& host) {
-  UpdateKeyLayout(usb, tables, form.languageIndex, layoutPath, host);
-  WriteAllStringSettings(usb, form);
-  return UpdateReaderConfig(usb, form);
+ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
+                           const std::string& layoutPath, LayoutFileHost& host) {
+  std::string problem;
+  const std::optional<ReaderConfig> record = BuildReaderConfig(form, &problem);
+  if (!record)
+    return {"Nothing was sent to the reader: " + problem +
+            ". Correct it, then click Update again."};
+  std::vector<std::string> failed;
+  if (std::string layout = SendKeyLayout(usb, tables, form.languageIndex, layoutPath, host);
+      !layout.empty())
+    failed.push_back(std::move(layout));
+  if (!WriteAllStringSettings(usb, form))
+    failed.emplace_back("the strings");
+  if (!SendReaderConfig(usb, *record))
+    failed.emplace_back("the record");
+  if (failed.empty())
+    return {};
+  return {"Not every setting reached the reader: " + JoinSteps(failed) +
+          " did not. The reader may now hold part of the new settings. Check that it is plugged "
+          "in, then click Update again."};
 }
 
-void RestoreFromReader(USBIO& usb, SettingsForm& form) {
-  for (std::string& field : form.fields) field.clear();
-  ShowStringSettings(usb, form);
-  ShowReaderConfig(usb, form);
+ReaderOutcome RestoreFromReader(USBIO& usb, SettingsForm& form) {
+  std::array<std::string, kStringSettingCount> texts;
+  ReaderConfig record{};
+  if (!ReadAllStringSettings(usb, texts) || !ReadReaderConfig(usb, record)) {
+    return {
+        "The reader's settings could not be read, so the window was left as it was. Check "
+        "that the reader is plugged in, then click Restore again."};
+  }
+  if (const std::optional<InvalidListValue> invalid = FirstInvalidListValue(record)) {
+    return {"The reader's record holds " + std::to_string(invalid->value) + " for \"" +
+            DescribeSettingList(invalid->list) +
+            "\", which is no choice of that list, so the window was left as it was. Click "
+            "Update to give the reader the window's settings."};
+  }
+  SettingsForm restored = form;
+  for (std::string& field : restored.fields) field.clear();
+  ApplyStringSettings(texts, restored);
+  ApplyReaderConfig(record, restored);
+  form = std::move(restored);
+  return {};
 }
 
 }  // namespace krv

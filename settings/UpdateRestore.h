@@ -32,23 +32,32 @@ class LayoutFileHost {
   virtual void ShowLayoutReadError(int number, const std::string& description) = 0;
 };
 
-// Reads the layout file into the "Others" table, telling the operator what went wrong; false only
-// for an invalid line, when nothing may be sent.
+// What a command on the reader achieved: `problem` is empty when every step got through, and
+// otherwise tells the operator what did not and what to do.
+struct ReaderOutcome {
+  std::string problem;
+  bool ok() const { return problem.empty(); }
+};
+
+// Reads the layout file into the "Others" table, telling the operator what went wrong. The table
+// changes only when the whole file was read; false otherwise, when nothing may be sent.
 bool ReadKeyLayoutFile(const std::string& path, KeyMapTable& others, LayoutFileHost& host);
 
-// The layout step of Update: with "Others" chosen the file is read first; unless it has an
-// invalid line, the chosen table goes to the reader.
-void UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
-                     const std::string& layoutPath, LayoutFileHost& host);
+// The layout step of Update: with "Others" chosen the file is read first; when it was read whole,
+// the chosen table goes to the reader.
+ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
+                              const std::string& layoutPath, LayoutFileHost& host);
 
-// Update: the layout, strings 0 to 12, the record. No step stops the next; the result says
-// whether the record could be built, which is when the completion line is shown.
-bool UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
-                  const std::string& layoutPath, LayoutFileHost& host);
+// Update: the record is built first, and when a value cannot be converted nothing is sent. Then
+// the layout, strings 0 to 12 and the record, each step tried whatever became of the one before,
+// so that as much as possible reaches the reader; the outcome names every step that did not.
+ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
+                           const std::string& layoutPath, LayoutFileHost& host);
 
-// Restore: the setting fields are emptied, then the strings and the record read back into the
-// form; whatever a failed read did not fill stays empty.
-void RestoreFromReader(USBIO& usb, SettingsForm& form);
+// Restore: the strings and the record are read into a copy of `form`, which replaces it only when
+// both reads got through and every list value is a choice of its list. The setting fields the
+// reader does not fill are emptied.
+ReaderOutcome RestoreFromReader(USBIO& usb, SettingsForm& form);
 
 inline constexpr const char* kUpdateFinished = "finished the Updated.\r\n";
 inline constexpr const char* kRestoreFinished = "finished the Restore.\r\n";

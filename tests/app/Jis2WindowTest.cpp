@@ -61,14 +61,27 @@ TEST_F(Jis2WindowTest, ChangeModeWritesTheSelectedModeAndStartCode) {
   }
 }
 
-TEST_F(Jis2WindowTest, CancelWritesNothingButStillReportsTheEnd) {
+TEST_F(Jis2WindowTest, CancelWritesNothingAndLeavesThePaneAsItWas) {
   DialogDriver driver(lock().RealDialogs());
   driver.steps = {DialogDriver::Press("btnCancel")};
   window->ShowMessage(true, QStringLiteral("before"));
   Click(kChangeMode);
   EXPECT_EQ(driver.shown, std::vector<QString>{QStringLiteral("frmJisPassword")});
   EXPECT_EQ(Written(), "unchanged");
-  EXPECT_EQ(Pane(), QStringLiteral("finish the change read mode."));
+  EXPECT_EQ(Pane(), QStringLiteral("before"));
+}
+
+TEST_F(Jis2WindowTest, AFailedWriteIsToldAndNoEndLineIsShown) {
+  DialogDriver driver(lock().RealDialogs());
+  driver.steps = {DialogDriver::Enter(QString::fromStdString(ShippedDefaultPassword()))};
+  window->ShowMessage(true, QStringLiteral("before"));
+  host.failNth(HidCall::SetFeature, 1);
+  Click(kChangeMode);
+  EXPECT_EQ(Written(), "unchanged");
+  EXPECT_EQ(Pane(), QStringLiteral("before"));
+  ASSERT_FALSE(prompter.asked.empty());
+  EXPECT_EQ(prompter.asked.back().text.rfind("The read mode was not written to the reader.", 0),
+            0u);
 }
 
 TEST_F(Jis2WindowTest, APasswordChangedThroughTheWindowIsKeptScrambledForTheUser) {

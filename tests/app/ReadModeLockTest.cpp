@@ -67,7 +67,7 @@ TEST_F(ReadModeLockTest, ChangesTheReadModeBehindTheRealDialogs) {
   EXPECT_EQ(Written(), "\x00\r\n"s);
 
   driver.steps = {DialogDriver::Press("btnCancel")};
-  EXPECT_EQ(lock.ChangeReadMode(usb, 1, QString()), QStringLiteral("finish the change read mode."));
+  EXPECT_EQ(lock.ChangeReadMode(usb, 1, QString()), std::nullopt) << "no end line after Cancel";
   EXPECT_EQ(Written(), "\x00\r\n"s) << "nothing written after Cancel";
 }
 

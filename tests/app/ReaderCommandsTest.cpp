@@ -73,35 +73,94 @@ TEST_F(ReaderCommandsTest, UpdateWritesLayoutStringsAndRecordThenRestoreReadsThe
   EXPECT_EQ(Text(QStringLiteral("uxJisStart")), QStringLiteral("AB"));
 }
 
-TEST_F(ReaderCommandsTest, UpdateWithABoxThatCannotBeConvertedEndsWithoutItsLine) {
+TEST_F(ReaderCommandsTest, UpdateWithABoxThatCannotBeConvertedSendsNothingAndNamesIt) {
   Type("tk1_len", QStringLiteral("abc"));
-  window->ShowMessage(true, QStringLiteral("before"));
+  window->ShowMessage(true, QStringLiteral("finished the Updated.\r\n"));
   Click(QStringLiteral("Command_card"));
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("before"));
-  EXPECT_EQ(host.count(HidCall::SetFeature), 4u + 13u);
+  EXPECT_EQ(Text(QStringLiteral("info")), QString()) << "no earlier success stays in view";
+  EXPECT_EQ(host.count(HidCall::SetFeature), 0u);
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text,
+            "Nothing was sent to the reader: \"ISO Tracks, Track1: Len\" holds \"abc\", which is "
+            "no whole number from 0 to 255. Correct it, then click Update again.");
+  EXPECT_EQ(prompter.asked[0].caption, "USB");
   EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST_F(ReaderCommandsTest, TypingOverTheJis2ListLeavesNoSelectionAndNoRecord) {
+TEST_F(ReaderCommandsTest, TypingOverTheJis2ListLeavesNoSelectionAndNothingIsSent) {
   QComboBox* jis2 = Find<QComboBox>(QStringLiteral("jis2_mode"));
   jis2->lineEdit()->selectAll();
   jis2->lineEdit()->insert(QStringLiteral("typed"));
   EXPECT_EQ(jis2->currentIndex(), -1);
   EXPECT_EQ(jis2->currentText(), QStringLiteral("typed"));
   Click(QStringLiteral("Command_card"));
-  EXPECT_EQ(host.count(HidCall::SetFeature), 4u + 13u) << "no record without a chosen entry";
+  EXPECT_EQ(host.count(HidCall::SetFeature), 0u) << "no record without a chosen entry";
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_NE(prompter.asked[0].text.find("\"General, Decode Mode: JIS2\" has no choice selected"),
+            std::string::npos);
 }
 
-TEST_F(ReaderCommandsTest, RestoreFromAnUnpluggedReaderEmptiesTheFieldsAndKeepsTheLists) {
+TEST_F(ReaderCommandsTest, UpdateThatDoesNotReachTheReaderSaysSo) {
   host.unplug();
-  Find<QComboBox>(QStringLiteral("tk2_mode"))->setCurrentIndex(1);
-  Click(QStringLiteral("uxRestoreMsrSettings"));
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Restore.\n"));
-  for (const char* name : {"package_suffix_01", "tk1_ss", "tk2_len", "uxJisStart"}) {
-    EXPECT_EQ(Text(QString::fromLatin1(name)), QString()) << name;
+  window->ShowMessage(true, QStringLiteral("finished the Updated.\r\n"));
+  Click(QStringLiteral("Command_card"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QString());
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text.rfind("Not every setting reached the reader: the keyboard "
+                                         "layout, the strings and the record did not.",
+                                         0),
+            0u);
+  EXPECT_EQ(prompter.asked[0].caption, "USB");
+}
+
+// Whichever exchange of Restore fails, the window keeps what the operator had, says why, and the
+// next Restore searches for the reader again and fills the window.
+TEST_F(ReaderCommandsTest, RestoreThatFailsAnywhereLeavesTheWindowAsItWas) {
+  struct Case {
+    HidCall call;
+    unsigned nth;
+  };
+  std::vector<Case> cases = {{HidCall::SetFeature, 1}, {HidCall::SetFeature, 2}};
+  for (unsigned k = 1; k <= 15; ++k) cases.push_back({HidCall::GetFeature, k});
+  reader().strings[2] = "from the reader";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.call == HidCall::SetFeature ? "set " : "get ") << c.nth);
+    Type("package_prefix_01", QStringLiteral("typed"));
+    Type("tk1_prefix_01", QStringLiteral("mine"));
+    Find<QComboBox>(QStringLiteral("tk2_mode"))->setCurrentIndex(1);
+    window->ShowMessage(true, QStringLiteral("finished the Restore.\r\n"));
+    const SettingsForm before = window->ReadSettingsForm();
+    prompter.asked.clear();
+    host.clearLog();
+    host.failNth(c.call, c.nth);
+    Click(QStringLiteral("uxRestoreMsrSettings"));
+    EXPECT_EQ(window->ReadSettingsForm(), before);
+    EXPECT_EQ(Text(QStringLiteral("info")), QString());
+    ASSERT_FALSE(prompter.asked.empty());
+    EXPECT_EQ(prompter.asked.back().text.rfind("The reader's settings could not be read", 0), 0u);
+    EXPECT_EQ(prompter.asked.back().caption, "USB");
+
+    host.clearLog();
+    Click(QStringLiteral("uxRestoreMsrSettings"));
+    EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u) << "searched again";
+    EXPECT_EQ(Text(QStringLiteral("tk1_prefix_01")), QStringLiteral("from the reader"));
+    EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QString());
+    EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Restore.\n"));
   }
-  EXPECT_EQ(Find<QComboBox>(QStringLiteral("tk2_mode"))->currentIndex(), 1);
-  EXPECT_TRUE(Find<QRadioButton>(QStringLiteral("uxJisReadMode(1)"))->isChecked());
+}
+
+TEST_F(ReaderCommandsTest, RestoreOfARecordWithAnUnknownChoiceLeavesTheWindowAsItWas) {
+  reader().record[3] = 3;
+  reader().record[0] = 7;
+  Type("tk1_len", QStringLiteral("12"));
+  const SettingsForm before = window->ReadSettingsForm();
+  Click(QStringLiteral("uxRestoreMsrSettings"));
+  EXPECT_EQ(window->ReadSettingsForm(), before);
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text.rfind("The reader's record holds 7 for \"General, Decode "
+                                         "Mode: Track 1\", which is no choice of that list",
+                                         0),
+            0u);
 }
 
 TEST_F(ReaderCommandsTest, LanguageOptionsEnableTheFileControlsAndSendNothing) {
@@ -158,20 +217,32 @@ TEST_F(ReaderCommandsTest, LayoutFileErrorsAreShownAndAnInvalidLineSendsNoLayout
   Click(QStringLiteral("language(1)"));
   Type("txtKeyFile", invalid);
   Click(QStringLiteral("Command_card"));
-  ASSERT_EQ(prompter.asked.size(), 1u);
+  ASSERT_EQ(prompter.asked.size(), 2u);
   EXPECT_EQ(prompter.asked[0].text, "Invalid key code file: " + invalid.toStdString());
   EXPECT_EQ(prompter.asked[0].caption, "USB");
   EXPECT_EQ(prompter.asked[0].icon, MessageIcon::Exclamation);
   EXPECT_EQ(host.count(HidCall::SetFeature), 13u + 1u);
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QString());
+  EXPECT_EQ(prompter.asked[1].text.rfind("Not every setting reached the reader: the keyboard "
+                                         "layout (its file could not be read) did not.",
+                                         0),
+            0u);
 
-  host.clearLog();
-  Type("txtKeyFile", temp.filePath(QStringLiteral("missing.key")));
-  Click(QStringLiteral("Command_card"));
-  ASSERT_EQ(prompter.asked.size(), 2u);
-  EXPECT_EQ(prompter.asked[1].caption, "53");
-  EXPECT_EQ(prompter.asked[1].icon, MessageIcon::None);
-  EXPECT_EQ(host.count(HidCall::SetFeature), 4u + 13u + 1u) << "the table is sent as it is";
+  // A file that ends early or is missing: its box names it, and no layout goes out.
+  for (const QString& path : {WriteLayoutFile(QStringLiteral("short.key"), LayoutLines(100)),
+                              temp.filePath(QStringLiteral("missing.key"))}) {
+    SCOPED_TRACE(path.toStdString());
+    host.clearLog();
+    prompter.asked.clear();
+    Type("txtKeyFile", path);
+    Click(QStringLiteral("Command_card"));
+    ASSERT_EQ(prompter.asked.size(), 2u);
+    EXPECT_EQ(prompter.asked[0].caption, path.endsWith("missing.key") ? "53" : "62");
+    EXPECT_EQ(prompter.asked[0].icon, MessageIcon::None);
+    EXPECT_NE(prompter.asked[0].text.find(path.toStdString()), std::string::npos);
+    EXPECT_EQ(host.count(HidCall::SetFeature), 13u + 1u) << "no layout sent";
+    EXPECT_EQ(window->KeyLayoutTables().others, BuiltInOthersKeyTable());
+  }
 }
 
 TEST_F(ReaderCommandsTest, CommandsAreHeldOffWhileALayoutFileIsRead) {

@@ -52,24 +52,55 @@ TEST_F(SettingFileCommandsTest, OpenAppliesTheFileAndCancelChangesNothing) {
   EXPECT_EQ(Text(QStringLiteral("uxJisStart")), QStringLiteral("AB"));
 }
 
-TEST_F(SettingFileCommandsTest, OpenOfAMissingOrBrokenFileEmptiesTheFieldsSilently) {
+// A file that cannot be read to its end leaves the window exactly as it was, so that the next
+// Update cannot send half a file; a box names the file and, for a bad line, the line and key.
+TEST_F(SettingFileCommandsTest, OpenOfAFileThatCannotBeReadWholeChangesNothingAndSaysWhy) {
   Open();
-  window->ShowMessage(true, QStringLiteral("previous"));
-  prompter.fileAnswers = {PathOf("absent.map")};
-  Click(QStringLiteral("uxOpenSettingFile"));
-  EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QString());
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("previous"));
-
   const std::string broken = PathOf("broken.map");
   Put(broken, "PP:before\r\nwhat:ever\r\nTK1M:9\r\nPS:after\r\n");
-  prompter.fileAnswers = {broken};
+  const std::string last = PathOf("last.map");
+  Put(last, "PP:before\r\nL:2\r\n");
+  const std::string first = PathOf("first.map");
+  Put(first, "JIS2Prohibit:x\r\nPP:never\r\n");
+  const struct {
+    std::string path;
+    std::string told;
+    int unknownKeys;
+  } cases[] = {
+      {PathOf("absent.map"), "The settings file " + PathOf("absent.map") + " does not exist", 0},
+      {broken, "The settings file " + broken + " cannot be used: line 3 (TK1M)", 1},
+      {last, "The settings file " + last + " cannot be used: line 2 (L)", 0},
+      {first, "The settings file " + first + " cannot be used: line 1 (JIS2Prohibit)", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Type("package_prefix_01", QStringLiteral("typed"));
+    window->ShowMessage(true, QStringLiteral("finish the open.\r\n"));
+    const SettingsForm before = window->ReadSettingsForm();
+    prompter.asked.clear();
+    prompter.fileAnswers = {c.path};
+    Click(QStringLiteral("uxOpenSettingFile"));
+    EXPECT_EQ(window->ReadSettingsForm(), before);
+    EXPECT_EQ(Text(QStringLiteral("info")), QString()) << "the earlier file's line is gone";
+    ASSERT_EQ(prompter.asked.size(), static_cast<std::size_t>(c.unknownKeys) + 1);
+    if (c.unknownKeys > 0) {
+      EXPECT_EQ(prompter.asked[0].text, "unknow property!!");
+    }
+    EXPECT_EQ(prompter.asked.back().text.rfind(c.told, 0), 0u) << prompter.asked.back().text;
+    EXPECT_EQ(prompter.asked.back().caption, "USB");
+  }
+}
+
+TEST_F(SettingFileCommandsTest, OpenReadsAFileWhoseLinesEndInLfOnly) {
+  Open();
+  const std::string path = PathOf("unix.map");
+  Put(path, "PP:one\nTK2Len:40\nOO:2\n");
+  prompter.fileAnswers = {path};
   Click(QStringLiteral("uxOpenSettingFile"));
-  EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QStringLiteral("before"));
-  EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QString());
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("previous"));
-  ASSERT_EQ(prompter.asked.size(), 1u);
-  EXPECT_EQ(prompter.asked[0].text, "unknow property!!");
-  EXPECT_EQ(prompter.asked[0].caption, "USB");
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finish the open.\n"));
+  EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QStringLiteral("one"));
+  EXPECT_EQ(Text(QStringLiteral("tk2_len")), QStringLiteral("40"));
+  EXPECT_EQ(Find<QComboBox>(QStringLiteral("output_order"))->currentIndex(), 2);
 }
 
 TEST_F(SettingFileCommandsTest, SaveWritesTheFileAndAsksBeforeReplacing) {
@@ -98,13 +129,13 @@ TEST_F(SettingFileCommandsTest, SaveWritesTheFileAndAsksBeforeReplacing) {
 
 TEST_F(SettingFileCommandsTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {
   Open();
-  window->ShowMessage(true, QStringLiteral("previous"));
+  window->ShowMessage(true, QStringLiteral("finished th Save."));
   const std::string unreachable = PathOf("no-such-folder/x.map");
   prompter.fileAnswers = {unreachable};
   Click(QStringLiteral("uxSaveSettings"));
   ASSERT_EQ(prompter.asked.size(), 1u);
   EXPECT_NE(prompter.asked[0].text.find(unreachable), std::string::npos) << "names the file";
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("previous"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QString()) << "the earlier save's line is gone";
 
   const std::string path = PathOf("kept.map");
   Put(path, "PP:old\r\n");
@@ -150,15 +181,13 @@ TEST_F(SettingFileCommandsTest, TheStartUpConnectWaitsForTheLoadsMessageBox) {
   EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("Device Found\n"));
 }
 
-TEST_F(SettingFileCommandsTest, StartUpAppliesTheDefaultFileUpToABadLine) {
+TEST_F(SettingFileCommandsTest, StartUpWithABadDefaultFileKeepsTheInitialValuesAndSaysWhy) {
   WriteDefaultSettingFile("PP:from file\r\nTK2M:1\r\nTK1M:9\r\nPS:never\r\n");
   Open();
-  EXPECT_TRUE(prompter.asked.empty());
-  EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QStringLiteral("from file"));
-  EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QString());
-  EXPECT_EQ(Text(QStringLiteral("tk1_len")), QString());
-  EXPECT_EQ(Find<QComboBox>(QStringLiteral("tk2_mode"))->currentIndex(), 1);
-  EXPECT_EQ(Find<QComboBox>(QStringLiteral("tk1_mode"))->currentIndex(), 2);
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_NE(prompter.asked[0].text.find("line 3 (TK1M)"), std::string::npos);
+  EXPECT_NE(prompter.asked[0].text.find("KRV_default.Map"), std::string::npos) << "names the file";
+  EXPECT_EQ(window->ReadSettingsForm(), SettingsForm::Initial());
 }
 
 }  // namespace

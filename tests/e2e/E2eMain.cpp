@@ -296,8 +296,9 @@ class EndToEnd {
     mark();
     LayoutFromMemory layout(settings_.layoutFile());
     KeyTables tables;
-    Expect(UpdateReader(usb_, settings_.form(), tables, "e2e.layout", layout),
-           "UpdateReader did not complete");
+    const ReaderOutcome outcome =
+        UpdateReader(usb_, settings_.form(), tables, "e2e.layout", layout);
+    Expect(outcome.ok(), "UpdateReader did not complete: " + outcome.problem);
     Expect(layout.told.empty(), "Update told the operator: " + layout.told);
     const std::vector<Bytes> expected = settings_.updateReports();
     Expect(platform_.sets.size() == expected.size(),
@@ -315,7 +316,8 @@ class EndToEnd {
   void restore() {
     mark();
     SettingsForm restored = SettingsForm::Initial();
-    RestoreFromReader(usb_, restored);
+    const ReaderOutcome outcome = RestoreFromReader(usb_, restored);
+    Expect(outcome.ok(), "Restore failed: " + outcome.problem);
     expectJournalMatchesExchanges("restore");
     Expect(platform_.gets.size() == kStringSettingCount + 1,
            std::to_string(platform_.gets.size()) + " replies read, 15 expected");
@@ -389,15 +391,14 @@ class EndToEnd {
         unplugError = "stop failed";
     };
     SettingsForm restored = SettingsForm::Initial();
-    RestoreFromReader(usb_, restored);
+    const ReaderOutcome outcome = RestoreFromReader(usb_, restored);
     platform_.afterGet = nullptr;
     Expect(unplugError.empty(), "stopping the virtual reader: " + unplugError);
     Expect(platform_.gets.size() == kRepliesBeforeUnplug + 1 && !platform_.gets.back().ok,
            "the reply after the unplug did not fail");
     Expect(!usb_.IsReaderOpen(), "the connection stayed open after a failed exchange");
-    Expect(platform_.searches == 1, "the record read after the failure did not search again");
-    for (const std::string& field : restored.fields)
-      Expect(field.empty(), "a failed Restore filled a field with \"" + field + "\"");
+    Expect(!outcome.ok(), "Restore from an unplugged reader reported success");
+    Expect(restored == SettingsForm::Initial(), "a failed Restore changed the settings");
     expectJournalMatchesExchanges("unplugged restore");
 
     plugIn();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "files/SettingFile.h"
 
 namespace krv {
@@ -92,6 +94,19 @@ struct ReadCase {
 
 class SettingFileReadTest : public ::testing::TestWithParam<ReadCase> {};
 
+TEST(SettingFileStopTest, NamesTheLineAndKeyWhereTheReadStopped) {
+  for (const auto& [file, line, key] :
+       {std::tuple{"TK1M:7\r\n", 1u, "TK1M"}, std::tuple{"PP:a\r\nx\r\nL:2\r\nPS:b\r\n", 3u, "L"},
+        std::tuple{"PP:a\nJIS2Prohibit:x\n", 2u, "JIS2Prohibit"}}) {
+    SCOPED_TRACE(file);
+    SettingsForm form = SettingsForm::Initial();
+    SettingFileStop stop;
+    EXPECT_FALSE(ReadSettingFile(Bytes(file), form, {}, &stop));
+    EXPECT_EQ(stop.line, line);
+    EXPECT_EQ(stop.key, key);
+  }
+}
+
 TEST_P(SettingFileReadTest, AppliesLinesInTurn) {
   const ReadCase& c = GetParam();
   SettingsForm form = SettingsForm::Initial();
@@ -160,8 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                    f[SF::package_prefix_01] = "a";
                    f[SF::package_suffix_01] = "b";
                  }},
-        ReadCase{"LoneLfDoesNot", "PP:a\nPS:b\n", true, 0,
-                 [](SettingsForm& f) { f[SF::package_prefix_01] = "a\nPS:b\n"; }}),
+        ReadCase{"LoneLfDoesNotBesideCr", "PP:a\nPS:b\r\n", true, 0,
+                 [](SettingsForm& f) { f[SF::package_prefix_01] = "a\nPS:b"; }},
+        // A file that lost every CR in a Linux editor is still read line by line.
+        ReadCase{"LfOnlyFileEndsLinesAtLf", "PP:a\nPS:b\nTK1M:7\n", false, 0,
+                 [](SettingsForm& f) {
+                   f[SF::package_prefix_01] = "a";
+                   f[SF::package_suffix_01] = "b";
+                 }}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ using namespace std::string_literals;
 
 class ReadModeChangeTest : public ReaderFixture {
  protected:
-  std::string Change(int option, const std::string& startCode) {
+  std::optional<std::string> Change(int option, const std::string& startCode) {
     return ChangeReadMode(usb, host_, option, startCode);
   }
   // The string-setting writes that reached the device, whole reports.
@@ -95,22 +96,52 @@ TEST_F(ReadModeChangeTest, WritesNothingWithoutAnAcceptedPassword) {
     prompter.asked.clear();
     dialogs.passwordScripts.push_back(c.script);
 
-    EXPECT_EQ(Change(1, "0000"), "finish the change read mode.");
+    EXPECT_EQ(Change(1, "0000"), std::nullopt) << "no line for a change that did not happen";
     EXPECT_TRUE(StringWrites().empty());
     EXPECT_EQ(MessagesShown(), c.messages);
   }
 }
 
-TEST_F(ReadModeChangeTest, ShowsItsMessageWhenTheWriteFails) {
+TEST_F(ReadModeChangeTest, AFailedWriteSaysTheReadModeWasNotWritten) {
   for (const bool unplugged : {true, false}) {
+    SCOPED_TRACE(unplugged);
+    prompter.asked.clear();
     if (unplugged)
       host.unplug();
     else
       host.failNth(HidCall::SetFeature, 1);
     dialogs.passwordScripts.push_back({{kTestDefaultPassword}});
-    EXPECT_EQ(Change(1, "0000"), "finish the change read mode.");
+    EXPECT_EQ(Change(1, "0000"), std::nullopt);
+    ASSERT_EQ(MessagesShown().size(), 1u);
+    EXPECT_EQ(MessagesShown()[0].rfind("The read mode was not written to the reader.", 0), 0u);
+    EXPECT_EQ(prompter.asked[0].caption, "USB");
     host.plug();
   }
+}
+
+// A start code the reader cannot keep whole is refused before the password is asked for.
+TEST_F(ReadModeChangeTest, AStartCodeThatCannotFitOneReportIsRefusedUnsent) {
+  const struct {
+    std::string startCode;
+    const char* told;
+  } cases[] = {
+      {std::string(127, '9'), "The start code is too long: the reader keeps at most 126"},
+      {std::string(62, '9') + "<CR>" + std::string(61, '9') + "<CR>", "The start code is too long"},
+      {"\u0100", "The start code holds a character the reader cannot keep."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.startCode);
+    host.clearLog();
+    prompter.asked.clear();
+    EXPECT_EQ(Change(1, c.startCode), std::nullopt);
+    EXPECT_TRUE(StringWrites().empty());
+    ASSERT_EQ(MessagesShown().size(), 1u);
+    EXPECT_EQ(MessagesShown()[0].rfind(c.told, 0), 0u) << MessagesShown()[0];
+    EXPECT_EQ(dialogs.passwordDialogsShown, 0);
+  }
+  dialogs.passwordScripts.push_back({{kTestDefaultPassword}});
+  EXPECT_EQ(Change(1, std::string(126, '9')), "finish the change read mode.");
+  EXPECT_EQ(reader().strings[13].size(), 127u);
 }
 
 class PasswordChangeSequenceTest : public ::testing::Test {

@@ -99,5 +99,13 @@ TEST(TextLinesTest, LinesEndAtCrLfOrALoneCrButNotAtALoneLf) {
   EXPECT_TRUE(SplitLines({}).empty());
 }
 
+TEST(TextLinesTest, AFileWithoutAnyCrEndsItsLinesAtLf) {
+  const std::string text = "a\nb\n\nc";
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  std::vector<std::string> lines;
+  for (const auto line : SplitLines(bytes)) lines.emplace_back(line.begin(), line.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c"}));
+}
+
 }  // namespace
 }  // namespace krv

@@ -112,7 +112,7 @@ TEST_F(ReaderConfigTest, AReportTooShortForTheRecordIsNeitherReadNorWritten) {
   SettingsForm form = SettingsForm::Initial();
   form[SettingList::tk1_mode] = 0;
   ShowReaderConfig(link, form);
-  EXPECT_TRUE(UpdateReaderConfig(link, form));
+  EXPECT_FALSE(UpdateReaderConfig(link, form)) << "nothing reached the reader";
   EXPECT_EQ(shortHost.count(HidCall::SetFeature), 0u);
   EXPECT_EQ(form[SettingList::tk1_mode], 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "settings/StringSettings.h"
 #include "settings/UpdateRestore.h"
@@ -46,8 +47,8 @@ class UpdateRestoreTest : public test::ReaderFixture {
 };
 
 // Update's eighteen reports, failing each in turn: the failing step stops, the next step opens
-// the reader again and goes on, and the completion is due whatever failed.
-TEST_F(UpdateRestoreTest, UpdateGoesOnAfterAnyFailedReport) {
+// the reader again and goes on, and the outcome names the step that did not get through.
+TEST_F(UpdateRestoreTest, UpdateGoesOnAfterAnyFailedReportAndNamesTheStep) {
   for (unsigned k = 1; k <= 18; ++k) {
     SCOPED_TRACE(k);
     SimulatedHost h;
@@ -56,7 +57,12 @@ TEST_F(UpdateRestoreTest, UpdateGoesOnAfterAnyFailedReport) {
     link.InitDeviceLink();
     ASSERT_TRUE(link.EnsureReaderOpen());
     h.failNth(HidCall::SetFeature, k);
-    EXPECT_TRUE(UpdateReader(link, filledForm(), tables, "", files));
+    const ReaderOutcome outcome = UpdateReader(link, filledForm(), tables, "", files);
+    ASSERT_FALSE(outcome.ok());
+    const char* step = k <= 4 ? ": the keyboard layout did not"
+                              : (k <= 17 ? ": the strings did not" : ": the record did not");
+    EXPECT_NE(outcome.problem.find(step), std::string::npos) << outcome.problem;
+    EXPECT_NE(outcome.problem.find("may now hold part"), std::string::npos);
 
     const std::size_t layoutSent = k <= 4 ? k : 4;
     const std::size_t stringsSent = k <= 4 ? 13 : (k <= 17 ? k - 4 : 13);
@@ -75,41 +81,89 @@ TEST_F(UpdateRestoreTest, UpdateGoesOnAfterAnyFailedReport) {
   }
 }
 
-TEST_F(UpdateRestoreTest, UpdateWithoutReaderSearchesAtEveryStepAndStillCompletes) {
+TEST_F(UpdateRestoreTest, UpdateWithEveryReportThroughIsComplete) {
+  EXPECT_TRUE(UpdateReader(usb, filledForm(), tables, "", files).ok());
+  EXPECT_EQ(host.count(HidCall::SetFeature), 18u);
+}
+
+TEST_F(UpdateRestoreTest, UpdateWithoutReaderSearchesAtEveryStepAndSaysNothingArrived) {
   host.unplug();
   usb.CloseReader();
-  EXPECT_TRUE(UpdateReader(usb, filledForm(), tables, "", files));
+  const ReaderOutcome outcome = UpdateReader(usb, filledForm(), tables, "", files);
+  EXPECT_NE(outcome.problem.find("the keyboard layout, the strings and the record did not"),
+            std::string::npos)
+      << outcome.problem;
   EXPECT_EQ(searches(), 3u);
   EXPECT_EQ(host.count(HidCall::SetFeature), 0u);
 }
 
-TEST_F(UpdateRestoreTest, UpdateWithARecordThatCannotBeBuiltSendsLayoutAndStringsOnly) {
-  SettingsForm form = filledForm();
-  form[SettingField::uxJisLen] = "abc";
-  EXPECT_FALSE(UpdateReader(usb, form, tables, "", files));
-  EXPECT_EQ(host.count(HidCall::SetFeature), 4u + 13u);
+TEST_F(UpdateRestoreTest, UpdateWithAValueThatCannotBeConvertedSendsNothingAndNamesIt) {
+  struct Case {
+    const char* name;
+    void (*spoil)(SettingsForm&);
+    const char* named;
+  };
+  for (const Case& c : {
+           Case{"length", [](SettingsForm& f) { f[SettingField::uxJisLen] = "abc"; },
+                "\"JIS2 Tracks, JIS2: Len\" holds \"abc\""},
+           Case{"sentinel", [](SettingsForm& f) { f[SettingField::tk2_es] = "\u0100"; },
+                "\"ISO Tracks, Track2: ES\" holds a character"},
+           Case{"list", [](SettingsForm& f) { f[SettingList::jis2_mode] = kNoSelection; },
+                "\"General, Decode Mode: JIS2\" has no choice"},
+       }) {
+    SCOPED_TRACE(c.name);
+    host.clearLog();
+    SettingsForm form = filledForm();
+    c.spoil(form);
+    const ReaderOutcome outcome = UpdateReader(usb, form, tables, "", files);
+    EXPECT_NE(outcome.problem.find(c.named), std::string::npos) << outcome.problem;
+    EXPECT_EQ(outcome.problem.rfind("Nothing was sent to the reader", 0), 0u);
+    EXPECT_EQ(host.count(HidCall::SetFeature), 0u);
+  }
 }
 
-TEST_F(UpdateRestoreTest, OthersWithAnInvalidLayoutFileSendsNoLayout) {
+// A layout file that cannot be read whole leaves the table as it was and sends no layout: a
+// reader typing half its keys from one layout and half from another is worse than the old one.
+TEST_F(UpdateRestoreTest, OthersWithALayoutFileThatStopsSendsNoLayout) {
+  std::string invalid;
+  for (int k = 0; k < 128; ++k) invalid += k == 50 ? "broken\r\n" : "k = 0, 4\r\n";
+  std::string shortFile;
+  for (int k = 0; k < 100; ++k) shortFile += "k = 0, 4\r\n";
+  files.files["de.key"] = std::vector<std::uint8_t>(invalid.begin(), invalid.end());
+  files.files["short.key"] = std::vector<std::uint8_t>(shortFile.begin(), shortFile.end());
+  struct Case {
+    const char* path;
+    const char* told;
+  };
+  for (const Case& c :
+       {Case{"de.key", "invalid de.key"}, Case{"short.key", "62 Input past end of file: short.key"},
+        Case{"missing.key", "53 File not found: missing.key"}}) {
+    SCOPED_TRACE(c.path);
+    files.told.clear();
+    host.clearLog();
+    SettingsForm form = filledForm();
+    form.languageIndex = 1;
+    const ReaderOutcome outcome = UpdateReader(usb, form, tables, c.path, files);
+    EXPECT_EQ(files.told, std::vector<std::string>{c.told});
+    EXPECT_NE(outcome.problem.find("the keyboard layout (its file could not be read) did not"),
+              std::string::npos)
+        << outcome.problem;
+    EXPECT_EQ(host.count(HidCall::SetFeature), 13u + 1u) << "strings and record only";
+    EXPECT_EQ(tables.others, BuiltInOthersKeyTable());
+    EXPECT_EQ(reader().keyLayout, KeyMapTable{}) << "no layout reached the reader";
+  }
+}
+
+TEST_F(UpdateRestoreTest, OthersWithAWholeLayoutFileSendsIt) {
   std::string text;
-  for (int k = 0; k < 128; ++k) text += k == 50 ? "broken\r\n" : "k = 0, 4\r\n";
+  for (int k = 0; k < 128; ++k) text += "k = 0, 4\r\n";
   files.files["de.key"] = std::vector<std::uint8_t>(text.begin(), text.end());
   SettingsForm form = filledForm();
   form.languageIndex = 1;
-  EXPECT_TRUE(UpdateReader(usb, form, tables, "de.key", files));
-  EXPECT_EQ(files.told, std::vector<std::string>{"invalid de.key"});
-  EXPECT_EQ(host.count(HidCall::SetFeature), 13u + 1u);
-  EXPECT_EQ(tables.others[2 * 49 + 1], 4) << "entries before the bad line stay replaced";
-  EXPECT_EQ(files.eventTurns, 51);
-}
-
-TEST_F(UpdateRestoreTest, OthersWithAMissingLayoutFileSendsTheBuiltInTable) {
-  SettingsForm form = filledForm();
-  form.languageIndex = 1;
-  EXPECT_TRUE(UpdateReader(usb, form, tables, "missing.key", files));
-  ASSERT_EQ(files.told.size(), 1u);
-  EXPECT_EQ(files.told[0].rfind("53 ", 0), 0u);
-  EXPECT_EQ(reader().keyLayout, BuiltInOthersKeyTable());
+  EXPECT_TRUE(UpdateReader(usb, form, tables, "de.key", files).ok());
+  EXPECT_EQ(tables.others[2 * 49 + 1], 4);
+  EXPECT_EQ(reader().keyLayout, tables.others);
+  EXPECT_EQ(files.eventTurns, 128);
 }
 
 TEST_F(UpdateRestoreTest, UpdateThenRestoreGivesBackWhatWasWritten) {
@@ -117,10 +171,10 @@ TEST_F(UpdateRestoreTest, UpdateThenRestoreGivesBackWhatWasWritten) {
   form[SettingField::txtTK2ErrMsg_01] = std::string(200, 'q');
   form[SettingField::package_suffix_01] = "<CR>";
   form[SettingField::uxJisSS] = "";
-  ASSERT_TRUE(UpdateReader(usb, form, tables, "", files));
+  ASSERT_TRUE(UpdateReader(usb, form, tables, "", files).ok());
 
   SettingsForm restored = SettingsForm::Initial();
-  RestoreFromReader(usb, restored);
+  ASSERT_TRUE(RestoreFromReader(usb, restored).ok());
   SettingsForm expected = form;
   expected[SettingField::tk1_len] = "75";
   expected[SettingField::txtTK2ErrMsg_01] = std::string(127, 'q');
@@ -130,45 +184,59 @@ TEST_F(UpdateRestoreTest, UpdateThenRestoreGivesBackWhatWasWritten) {
   EXPECT_EQ(restored, expected);
 }
 
-TEST_F(UpdateRestoreTest, RestoreFaultsLeaveWhatTheyCouldNotReadEmpty) {
+// Whatever exchange of Restore fails, the settings stay exactly as they were: the operator's
+// typed values are not traded for a half-read reader.
+TEST_F(UpdateRestoreTest, RestoreFaultsLeaveTheSettingsAsTheyWere) {
   struct Case {
     HidCall call;
     unsigned nth;
-    bool stringsRead;
-    bool recordRead;
   };
   for (const Case& c :
-       {Case{HidCall::SetFeature, 1, false, true}, Case{HidCall::GetFeature, 1, false, true},
-        Case{HidCall::GetFeature, 14, false, true}, Case{HidCall::SetFeature, 2, true, false},
-        Case{HidCall::GetFeature, 15, true, false}}) {
+       {Case{HidCall::SetFeature, 1}, Case{HidCall::GetFeature, 1}, Case{HidCall::GetFeature, 14},
+        Case{HidCall::SetFeature, 2}, Case{HidCall::GetFeature, 15}}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.call) << " #" << c.nth);
     SimulatedHost h;
     h.addReader().reader->strings[3] = "abc";
     h.reader()->record[0] = 1;
     USBIO link(h, pauser);
     link.InitDeviceLink();
     h.failNth(c.call, c.nth);
-    SettingsForm form = SettingsForm::Initial();
-    form[SettingList::tk1_mode] = 0;
-    RestoreFromReader(link, form);
-    EXPECT_EQ(form[SettingField::tk1_suffix_01], c.stringsRead ? "abc" : "");
-    EXPECT_EQ(form[SettingField::tk1_len], c.recordRead ? "76" : "");
-    EXPECT_EQ(form[SettingList::tk1_mode], c.recordRead ? 1 : 0);
-    EXPECT_EQ(form[SettingField::tk1_ss], c.recordRead ? "%" : "");
+    const SettingsForm before = filledForm();
+    SettingsForm form = before;
+    const ReaderOutcome outcome = RestoreFromReader(link, form);
+    EXPECT_EQ(outcome.problem.rfind("The reader's settings could not be read", 0), 0u);
+    EXPECT_EQ(form, before);
+    EXPECT_FALSE(link.IsReaderOpen()) << "the next command searches again";
+    EXPECT_TRUE(RestoreFromReader(link, form).ok());
+    EXPECT_EQ(form[SettingField::tk1_suffix_01], "abc");
   }
 }
 
-TEST_F(UpdateRestoreTest, RestoreFromAnUnpluggedReaderEmptiesTheFieldsOnly) {
+TEST_F(UpdateRestoreTest, RestoreFromAnUnpluggedReaderChangesNothing) {
   host.unplug();
   usb.CloseReader();
   SettingsForm form = filledForm();
   form.readMode = 0;
   form.languageIndex = 1;
-  RestoreFromReader(usb, form);
-  SettingsForm expected = filledForm();
-  for (std::string& field : expected.fields) field.clear();
-  expected.readMode = 0;
-  expected.languageIndex = 1;
-  EXPECT_EQ(form, expected);
+  const SettingsForm before = form;
+  EXPECT_FALSE(RestoreFromReader(usb, form).ok());
+  EXPECT_EQ(form, before);
+}
+
+TEST_F(UpdateRestoreTest, RestoreOfARecordWithAValueNoListHasChangesNothingAndNamesTheList) {
+  for (const auto& [byte, value, named] :
+       {std::tuple{0, 3, "3 for \"General, Decode Mode: Track 1\""},
+        std::tuple{2, 200, "200 for \"General, Decode Mode: JIS2\""},
+        std::tuple{9, 6, "6 for \"General, Decode Mode: Output Order\""}}) {
+    SCOPED_TRACE(byte);
+    reader().record = {2, 2, 2, 37, 63, 59, 63, 42, 63, 0, 1, 76, 1, 37, 1, 37};
+    reader().record[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(value);
+    const SettingsForm before = filledForm();
+    SettingsForm form = before;
+    const ReaderOutcome outcome = RestoreFromReader(usb, form);
+    EXPECT_NE(outcome.problem.find(named), std::string::npos) << outcome.problem;
+    EXPECT_EQ(form, before);
+  }
 }
 
 }  // namespace
