@@ -138,6 +138,29 @@ class SettingTextEditing : public QObject {
   bool doubleClickPending_ = false;
 };
 
+// Enter in a box whose text goes into a setting field: "<CR>", as the field itself would take it,
+// instead of a line break that a settings file cannot keep.
+class LineBreakNotation : public QObject {
+ public:
+  explicit LineBreakNotation(QPlainTextEdit& box) : QObject(&box), box_(box) {
+    box.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &box_ || event->type() != QEvent::KeyPress ||
+        TypedCharacterCode(*static_cast<QKeyEvent*>(event)) != '\r') {
+      return false;
+    }
+    int keyCode = '\r';
+    InsertKeyNotation(box_, keyCode);
+    return true;
+  }
+
+ private:
+  QPlainTextEdit& box_;
+};
+
 }  // namespace
 
 QString FieldText(const QPlainTextEdit& box) {
@@ -176,6 +199,10 @@ void InsertKeyNotation(QPlainTextEdit& field, int& keyCode) {
   }
   InsertFieldToken(field, *token);
   keyCode = 0;
+}
+
+void AttachLineBreakNotation(QPlainTextEdit& box) {
+  new LineBreakNotation(box);
 }
 
 void AttachSettingTextEditing(QPlainTextEdit& field, SettingTextEvents events) {

@@ -31,6 +31,9 @@ void LimitFieldLength(QPlainTextEdit& box, std::size_t maxLength = kFieldTextMax
 // and `keyCode` becomes 0, so the field does not take the key itself; any other key is left alone.
 void InsertKeyNotation(QPlainTextEdit& field, int& keyCode);
 
+// Enter in `box` puts "<CR>" in at the caret, as in a setting text field; other keys as usual.
+void AttachLineBreakNotation(QPlainTextEdit& box);
+
 // What a setting text field reports to the window.
 struct SettingTextEvents {
   // Any mouse button released in the field: it becomes the current field.

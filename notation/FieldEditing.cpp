@@ -47,8 +47,12 @@ FieldEdit InsertToken(std::u16string_view text, std::size_t caret, std::u16strin
   edit.text.reserve(text.size() + token.size());
   edit.text.append(text.substr(0, at)).append(token).append(text.substr(at));
   const CharacterRange drop = ExcessOfEdit(edit.text, edit.text.size(), maxLength);
+  // Half a token would reach the reader as plain characters ("<C"): like a key typed into a full
+  // field, a token that cannot go in whole is refused.
+  if (drop.to > drop.from && drop.from < at + token.size())
+    return FieldEdit{std::u16string(text), at};
   edit.text.erase(drop.from, drop.to - drop.from);
-  edit.caret = std::min(at + token.size(), edit.text.size());
+  edit.caret = at + token.size();
   return edit;
 }
 

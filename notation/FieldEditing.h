@@ -31,8 +31,8 @@ struct FieldEdit {
 
 // `token` put in front of the character at `caret` (a selection is not replaced: the caret is its
 // start), then the text cut back to `maxLength` as a text put in by the program is, losing
-// characters at its end. The caret lands behind the token, at most at the end, so in a full field
-// with the caret at the end the token itself is lost and nothing changes.
+// characters at its end. The caret lands behind the token. When the cut would reach into the
+// token itself, nothing changes: text and caret stay as they were.
 FieldEdit InsertToken(std::u16string_view text, std::size_t caret, std::u16string_view token,
                       std::size_t maxLength = kFieldTextMaxLength);
 

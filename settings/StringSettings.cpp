@@ -30,11 +30,16 @@ const std::array<StringSettingInfo, kStringSettingCount>& StringSettings() {
 bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view readerText) {
   if (!usb.EnsureReaderOpen())
     return false;
-  std::optional<std::vector<std::uint8_t>> bytes = codepage::FromUtf8(readerText);
+  // Cut before converting: a character past the cut cannot make the whole string unsendable.
+  std::optional<std::u32string> characters = codepage::DecodeUtf8(readerText);
+  if (!characters)
+    return false;
+  if (characters->size() > kMaxStringSettingLength)
+    characters->resize(kMaxStringSettingLength);
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      codepage::FromUtf8(codepage::EncodeUtf8(*characters));
   if (!bytes)
     return false;
-  if (bytes->size() > kMaxStringSettingLength)
-    bytes->resize(kMaxStringSettingLength);
   constexpr std::size_t kLengthByte = kPayloadByte;
   constexpr std::size_t kFirstCharacter = kPayloadByte + 1;
   if (usb.FeatureReportByteLength() < kFirstCharacter + bytes->size())
@@ -90,22 +95,26 @@ bool ReadAllStringSettings(USBIO& usb, std::array<std::string, kStringSettingCou
 }
 
 void ShowReadModeSetting(std::string_view text, SettingsForm& form) {
-  std::string startCode;
+  std::u32string startCode;
   const std::optional<std::u32string> chars = codepage::DecodeUtf8(text);
   if (chars && !chars->empty()) {
     const std::optional<std::uint8_t> flag = codepage::ToByte(chars->front());
     form.readMode = flag == 1 ? 1 : 0;
-    for (std::size_t i = 1; i < chars->size(); ++i) {
-      const std::optional<std::uint8_t> code = codepage::ToByte((*chars)[i]);
-      if (!code || *code < 32 || *code > 127) {
-        startCode += '.';
-      } else if (*code != ' ') {
-        startCode += static_cast<char>(*code);
-      }
+    startCode = chars->substr(1);
+  }
+  // The start code goes back to the reader at the next Change mode, so it is shown as it was
+  // written: "<CR>" and "<SP>" as their notation, and only a control character that no box can
+  // show as a dot.
+  if (startCode == U"\r\n" || startCode == U" ") {
+    startCode = startCode == U" " ? U"<SP>" : U"<CR>";
+  } else {
+    for (char32_t& c : startCode) {
+      const std::optional<std::uint8_t> code = codepage::ToByte(c);
+      if (!code || *code < 32 || *code == 127)
+        c = U'.';
     }
   }
-  // Blanks are dropped above, so there are none left to trim.
-  form[SettingField::uxJisStart] = startCode;
+  form[SettingField::uxJisStart] = codepage::EncodeUtf8(startCode);
 }
 
 void ApplyStringSettings(const std::array<std::string, kStringSettingCount>& texts,

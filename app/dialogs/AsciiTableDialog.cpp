@@ -101,6 +101,7 @@ void AsciiTableDialog::BuildControls() {
   txtMessage_->setFixedHeight(txtMessage_->fontMetrics().lineSpacing() * 3 +
                               2 * txtMessage_->frameWidth() + 8);
   LimitFieldLength(*txtMessage_);
+  AttachLineBreakNotation(*txtMessage_);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("Command1"));

@@ -36,7 +36,7 @@ TEST_F(KrvctlTest, ReadWritesTheSettingsFileToStandardOutput) {
                                    {"TK1SS", "#"},
                                    {"OO", "5"},
                                    {"TK1Len", "40"},
-                                   {"JIS2Prohibit", "1ABC"}}));
+                                   {"JIS2Prohibit", "1AB C"}}));
 }
 
 TEST_F(KrvctlTest, ReadToAFileReplacesItAndJsonGivesTheSettings) {
@@ -49,7 +49,7 @@ TEST_F(KrvctlTest, ReadToAFileReplacesItAndJsonGivesTheSettings) {
   EXPECT_EQ(result["path"], "sim:r1");
   EXPECT_EQ(result["file"], Path("out.map"));
   EXPECT_EQ(result["settings"]["PP"], "PKG");
-  EXPECT_EQ(result["settings"]["JIS2Prohibit"], "1ABC");
+  EXPECT_EQ(result["settings"]["JIS2Prohibit"], "1AB C");
   EXPECT_EQ(result["settings"].size(), 31u);
 }
 

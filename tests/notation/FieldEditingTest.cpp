@@ -43,7 +43,7 @@ struct InsertCase {
   std::size_t expectedCaret;
 };
 
-TEST(FieldEditingTest, TokenGoesInAtTheCaretAndTheTextIsCutAtItsEnd) {
+TEST(FieldEditingTest, TokenGoesInAtTheCaretAndTheTextIsCutAtItsEndButNeverTheToken) {
   const std::u16string hex = HexToken(13);
   const std::u16string twentySix = kFull.substr(0, 26);
   const std::u16string breakAtTheCut = std::u16string(26, u'x') + u"\r\nabc";
@@ -59,11 +59,15 @@ TEST(FieldEditingTest, TokenGoesInAtTheCaretAndTheTextIsCutAtItsEnd) {
       {"full, caret in the middle", kFull, 10, u"<SP>",
        kFull.substr(0, 10) + u"<SP>" + kFull.substr(10, 17), 14},
       {"full, caret at the end: unchanged", kFull, 31, u"<CR>", kFull, 31},
-      {"one short of full, caret at the end: the token is cut", kFull.substr(0, 29), 29, u"<CR>",
-       kFull.substr(0, 29) + u"<C", 31},
+      {"one short of full, caret at the end: no half token, unchanged", kFull.substr(0, 29), 29,
+       u"<CR>", kFull.substr(0, 29), 29},
+      {"two short of full, one character behind the caret: the token would be cut, unchanged",
+       kFull.substr(0, 29), 28, u"<CR>", kFull.substr(0, 29), 28},
       {"hex token in an empty box", u"", 0, hex, u"<0x0D>", 6},
       {"a second hex token behind the first", u"<0x0D>", 6, hex, u"<0x0D><0x0D>", 12},
-      {"26 characters, caret at the end", twentySix, 26, hex, twentySix + u"<0x0D", 31},
+      {"26 characters, caret at the end: unchanged", twentySix, 26, hex, twentySix, 26},
+      {"25 characters, caret at the end: the hex token just fits", kFull.substr(0, 25), 25, hex,
+       kFull.substr(0, 25) + hex, 31},
       {"26 characters, caret at the start", twentySix, 0, hex, hex + twentySix.substr(0, 25), 6},
       {"a line break at the cut goes whole", breakAtTheCut, 0, u"<SP>",
        u"<SP>" + std::u16string(26, u'x'), 4},

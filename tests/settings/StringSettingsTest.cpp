@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "notation/KeyNotation.h"
 #include "settings/StringSettings.h"
 #include "tests/settings/ReaderFixture.h"
 
@@ -91,11 +92,13 @@ TEST_F(StringSettingsTest, ReadModeFromStringThirteen) {
     int readMode;
     std::string startCode;
   };
-  for (const Case& c : {Case{"\x01"
-                             "AB",
-                             1, "AB"},
-                        Case{std::string("\0A B", 4), 0, "AB"}, Case{"\x01\x07\u00C8", 1, ".."},
-                        Case{"\x01\u00C8", 1, "."}, Case{"\x02", 0, ""}}) {
+  for (const Case& c :
+       {Case{"\x01"
+             "AB",
+             1, "AB"},
+        Case{std::string("\0A B", 4), 0, "A B"}, Case{"\x01\x07\u00C8\x7F", 1, ".\u00C8."},
+        Case{"\x01\u00C8", 1, "\u00C8"}, Case{"\x01\r\n", 1, "<CR>"}, Case{"\x01 ", 1, "<SP>"},
+        Case{"\x01\rX\n", 1, ".X."}, Case{"\x02", 0, ""}}) {
     SettingsForm form = SettingsForm::Initial();
     form.readMode = 1 - c.readMode;
     ShowReadModeSetting(c.text, form);
@@ -106,6 +109,28 @@ TEST_F(StringSettingsTest, ReadModeFromStringThirteen) {
   ShowReadModeSetting("", form);
   EXPECT_EQ(form.readMode, 1) << "an empty text leaves the option as it was";
   EXPECT_EQ(form[SettingField::uxJisStart], "");
+}
+
+// What Change mode writes comes back as the same start code, so the next Change mode writes it
+// again unchanged.
+TEST_F(StringSettingsTest, AStartCodeReadsBackAsItWasWritten) {
+  for (const std::string startCode : {"<CR>", "<SP>", "A B", " 12 ", "\u00E9X", "9912", ""}) {
+    SCOPED_TRACE(startCode);
+    std::string readerText;
+    RepresentTransKeyCode(startCode, readerText);
+    ASSERT_TRUE(WriteStringSetting(usb, kReadModeStringIndex, "\x01" + readerText));
+    SettingsForm form = SettingsForm::Initial();
+    ShowStringSettings(usb, form);
+    EXPECT_EQ(form[SettingField::uxJisStart], startCode);
+  }
+}
+
+// A text longer than one report is cut first: a character past the cut does not matter.
+TEST_F(StringSettingsTest, ALongTextIsCutBeforeItIsConverted) {
+  ASSERT_TRUE(WriteStringSetting(usb, 4, std::string(127, 'a') + "\u0100"));
+  EXPECT_EQ(reader().strings[4], std::string(127, 'a'));
+  EXPECT_FALSE(WriteStringSetting(usb, 4, std::string(126, 'a') + "\u0100"));
+  EXPECT_EQ(reader().strings[4], std::string(127, 'a')) << "nothing sent";
 }
 
 TEST_F(StringSettingsTest, AFailedGetIsAllOrNothing) {

@@ -108,14 +108,15 @@ struct TokenCase {
   std::size_t expectedCaret;
 };
 
-TEST_F(AsciiTableTest, ATokenButtonInsertsItsTokenAtTheCaretAndCutsAtThirtyOne) {
+TEST_F(AsciiTableTest, ATokenButtonInsertsItsTokenAtTheCaretAndNeverHalfOfIt) {
   const QString twentySix = kFull.left(26);
   const TokenCase cases[] = {
       {"empty box", "", -1, 0, 13, "<0x0D>", 6},
       {"caret at the start as the dialog opens", "abc", -1, 0, 31, "<0x1F>abc", 6},
       {"caret at the end", "abc", 3, 3, 0, "abc<0x00>", 9},
       {"a selection stays behind the token", "abcdef", 4, 2, 27, "ab<0x1B>cdef", 8},
-      {"26 characters, caret at the end", twentySix, 26, 26, 13, twentySix + "<0x0D", 31},
+      {"26 characters, caret at the end: no room for the whole token", twentySix, 26, 26, 13,
+       twentySix, 26},
       {"26 characters, caret at the start", twentySix, 0, 0, 10, "<0x0A>" + twentySix.left(25), 6},
       {"full, caret at the end", kFull, 31, 31, 5, kFull, 31},
   };
@@ -140,16 +141,19 @@ TEST_F(AsciiTableTest, ASecondPressPutsTheSameTokenBehindTheFirst) {
   EXPECT_EQ(FieldCaret(*Box()), 12u);
 }
 
-TEST_F(AsciiTableTest, EnterAndSpaceTypeALineBreakAndABlankThatCountAsCharacters) {
-  dialog.SetStartText(kFull.left(27));
-  Select(27, 27);
+// Enter gives "<CR>", as in the setting fields, rather than a line break that a settings file
+// cannot keep; a blank stays a blank.
+TEST_F(AsciiTableTest, EnterTypesTheLineBreakTokenAndSpaceABlank) {
+  dialog.SetStartText(kFull.left(25));
+  Select(25, 25);
   Type(Qt::Key_Space, QStringLiteral(" "));
   Type(Qt::Key_Return, QStringLiteral("\r"));
-  EXPECT_EQ(FieldText(*Box()), kFull.left(27) + " \r\n");
-  // The line break took two of the last three places: one is left.
+  EXPECT_EQ(FieldText(*Box()), kFull.left(25) + " <CR>");
+  // One place is left: a second token does not fit whole and is refused, a letter still goes in.
+  Type(Qt::Key_Return, QStringLiteral("\r"));
   Type(Qt::Key_X, QStringLiteral("x"));
   Type(Qt::Key_Y, QStringLiteral("y"));
-  EXPECT_EQ(FieldText(*Box()), kFull.left(27) + " \r\nx");
+  EXPECT_EQ(FieldText(*Box()), kFull.left(25) + " <CR>x");
 }
 
 struct CloseCase {
