@@ -590,6 +590,9 @@ void MainWindow::ConnectReader() {
   const bool found = usb_.ErrorText().empty() && usb_.IsReaderOpen();
   if (!found) {
     usb_.SetFeatureReportByteLength(0);
+    // A reader opened without the link's event is not usable; left open, every later command
+    // would use it instead of searching again.
+    usb_.CloseReader();
   }
   if (usb_.FeatureReportByteLength() != 0) {
     ShowMessage(true, kDeviceFound);
@@ -740,7 +743,13 @@ void MainWindow::SelectKeyFile() {
     return;
   }
   txtKeyFile_->setPlainText(QString::fromStdString(path));
-  store_.Set(kUserSection, kKeyFileKey, QString::fromStdString(path));
+  if (!store_.Set(kUserSection, kKeyFileKey, QString::fromStdString(path))) {
+    prompter_.MessageBox("The layout file " + path +
+                             " is used now, but it could not be remembered for the next start: "
+                             "your settings file cannot be written.",
+                         kApplicationTitle.toStdString(), MessageIcon::Exclamation,
+                         MessageButtons::Ok);
+  }
 }
 
 bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {

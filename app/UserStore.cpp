@@ -19,10 +19,11 @@ QString UserStore::Get(const QString& section, const QString& key,
   return settings_.value(KeyPath(section, key), defaultValue).toString();
 }
 
-void UserStore::Set(const QString& section, const QString& key, const QString& value) {
+bool UserStore::Set(const QString& section, const QString& key, const QString& value) {
   settings_.setValue(KeyPath(section, key), value);
   // Written at once: the program may end without returning through the store's destructor.
   settings_.sync();
+  return settings_.status() == QSettings::NoError;
 }
 
 }  // namespace krv

@@ -17,7 +17,8 @@ class UserStore {
   UserStore& operator=(const UserStore&) = delete;
 
   QString Get(const QString& section, const QString& key, const QString& defaultValue = {}) const;
-  void Set(const QString& section, const QString& key, const QString& value);
+  // False when the value could not be written to the file.
+  bool Set(const QString& section, const QString& key, const QString& value);
 
  private:
   static QString KeyPath(const QString& section, const QString& key);

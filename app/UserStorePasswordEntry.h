@@ -14,8 +14,8 @@ class UserStorePasswordEntry : public PasswordEntry {
   explicit UserStorePasswordEntry(UserStore& store) : store_(store) {}
 
   std::string Read() const override { return store_.Get(kSection, kKey).toStdString(); }
-  void Write(const std::string& scrambled) override {
-    store_.Set(kSection, kKey, QString::fromStdString(scrambled));
+  bool Write(const std::string& scrambled) override {
+    return store_.Set(kSection, kKey, QString::fromStdString(scrambled));
   }
 
  private:

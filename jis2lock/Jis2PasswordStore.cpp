@@ -56,9 +56,13 @@ bool Jis2PasswordStore::ChangePassword(std::string_view oldPwd, std::string_view
   }
   if (encoded.empty())
     return false;
+  if (!entry_.Write(encoded)) {
+    prompter_.MessageBox(std::string(kPasswordNotStored), std::string(kJis2MessageCaption),
+                         MessageIcon::Exclamation, MessageButtons::Ok);
+    return false;
+  }
   source_ = Source::Stored;
   m_sCurPwd = newPwd;
-  entry_.Write(encoded);
   return true;
 }
 

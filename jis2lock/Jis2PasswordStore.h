@@ -9,6 +9,9 @@
 
 namespace krv {
 
+inline constexpr std::string_view kPasswordNotStored =
+    "The new password could not be saved in your settings file, so the password is unchanged. "
+    "Check that the settings folder can be written, then try again.";
 inline constexpr std::string_view kJis2MessageCaption = "USB";
 inline constexpr std::string_view kPasswordFormatError = "Password format error!";
 
@@ -18,7 +21,8 @@ class PasswordEntry {
   virtual ~PasswordEntry() = default;
   // The entry's text; empty when there is none.
   virtual std::string Read() const = 0;
-  virtual void Write(const std::string& scrambled) = 0;
+  // False when the entry could not be kept.
+  virtual bool Write(const std::string& scrambled) = 0;
 };
 
 // The JIS2 password in force and its rules: which texts open the read-mode change, and how the
@@ -46,7 +50,8 @@ class Jis2PasswordStore {
 
   // Checks, in this order: the format of both ("Password format error!" and false), equal texts
   // (true with nothing changed), the old password (current or master, exact case), and that the
-  // new one survives scrambling. On success stores the new password and makes it current.
+  // new one survives scrambling. On success stores the new password and makes it current; when
+  // the store cannot keep it, says so and nothing changes.
   bool ChangePassword(std::string_view oldPwd, std::string_view newPwd);
 
  private:

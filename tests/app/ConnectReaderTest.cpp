@@ -197,7 +197,8 @@ TEST_F(ConnectTest, ALinkWithoutItsEventReportsNoReaderEvenWhenOneIsThere) {
   EXPECT_EQ(prompter.asked.size(), 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), "Device not found\n");
   EXPECT_EQ(usb.FeatureReportByteLength(), 0);
-  EXPECT_EQ(host.openHandles(), 1u) << "the reader's handle stays open";
+  EXPECT_EQ(host.openHandles(), 0u) << "an open handle would keep later commands from searching";
+  EXPECT_FALSE(usb.IsReaderOpen());
 }
 
 TEST_F(ConnectTest, TheHourglassShowsDuringTheSearchOnly) {

@@ -130,6 +130,17 @@ TEST_F(Jis2PasswordStoreTest, AChangedPasswordIsInForceAtOnceAndAtTheNextLoad) {
   EXPECT_TRUE(next.ChangePassword("n3w", "again"));
 }
 
+// A store that cannot be written: the change is not claimed, the old password stays in force and
+// the operator is told why.
+TEST_F(Jis2PasswordStoreTest, AChangeTheStoreCannotKeepIsNotClaimed) {
+  Jis2PasswordStore& current = Load();
+  entry.failWrites = true;
+  EXPECT_FALSE(current.ChangePassword(kTestDefaultPassword, "n3w"));
+  EXPECT_EQ(MessagesShown(), std::vector<std::string>{std::string(kPasswordNotStored)});
+  EXPECT_TRUE(current.AcceptsReadModePassword(kTestDefaultPassword));
+  EXPECT_FALSE(current.AcceptsReadModePassword("n3w"));
+}
+
 // A hand-edited entry gives no password at all: only the master password opens the lock, and a
 // change made with it writes a sound entry again.
 TEST_F(Jis2PasswordStoreTest, AnUnreadableEntryLeavesOnlyTheMasterPassword) {

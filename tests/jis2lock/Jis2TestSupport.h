@@ -37,12 +37,16 @@ class ScriptedRandom : public RandomSource {
 class MemoryPasswordEntry : public PasswordEntry {
  public:
   std::string Read() const override { return text; }
-  void Write(const std::string& scrambled) override {
+  bool Write(const std::string& scrambled) override {
+    if (failWrites)
+      return false;
     text = scrambled;
     ++writes;
+    return true;
   }
   std::string text;
   int writes = 0;
+  bool failWrites = false;
 };
 
 // Built-in passwords for tests about the rules rather than the shipped passwords: their own

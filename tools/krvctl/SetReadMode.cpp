@@ -18,7 +18,7 @@ class StorePasswordEntry : public PasswordEntry {
   std::string Read() const override {
     return IniFileValue(UserStoreFile(), "KeyCode", "JIS2PWD").value_or("");
   }
-  void Write(const std::string&) override {}
+  bool Write(const std::string&) override { return false; }
 };
 
 // The lock's rules report through message boxes; here a message is a line on standard error.
