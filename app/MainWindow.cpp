@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,14 +91,58 @@ QPlainTextEdit* MakeMultiLine(QPlainTextEdit* box, Qt::ScrollBarPolicy verticalS
   box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // As in the rest of the window, Tab moves on to the next control.
   box->setTabChangesFocus(true);
+  // On a screen scaled by a fraction the style's one-pixel frame falls between device pixels and
+  // the contents paint over three of its sides; a frame two pixels wide stays whole.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && screen->devicePixelRatio() != std::floor(screen->devicePixelRatio())) {
+    box->setFrameStyle(QFrame::Box | QFrame::Plain);
+    box->setLineWidth(2);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
+    box->setPalette(palette);
+  }
   return box;
 }
 
 // The toolkit's own font, marked as set so that it is not replaced by the window's font.
-QFont DefaultFont() {
+QFont DefaultFont(double scale) {
   QFont font = QApplication::font();
+  if (font.pointSizeF() > 0)
+    font.setPointSizeF(font.pointSizeF() * scale);
   font.setResolveMask(QFont::AllPropertiesResolved);
   return font;
+}
+
+// Room for the title bar and the frame the window system puts around the window.
+constexpr int kFrameAllowanceWidth = 16;
+constexpr int kFrameAllowanceHeight = 40;
+
+// The designed controls inside `page` that the Tab key reaches, in reading order: row by row from
+// the top, left to right within a row. Controls whose tops lie within half a line of each other
+// form one row.
+std::vector<QWidget*> ReadingOrder(QWidget* page, const std::vector<QObject*>& designed) {
+  std::vector<QWidget*> controls;
+  for (QObject* object : designed) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (child && page->isAncestorOf(child) && (child->focusPolicy() & Qt::TabFocus) &&
+        !child->isHidden())
+      controls.push_back(child);
+  }
+  const auto top = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)); };
+  std::stable_sort(controls.begin(), controls.end(),
+                   [&](QWidget* a, QWidget* b) { return top(a).y() < top(b).y(); });
+  const int rowTolerance = page->fontMetrics().height() / 2;
+  for (std::size_t start = 0; start < controls.size();) {
+    std::size_t end = start + 1;
+    while (end < controls.size() &&
+           top(controls[end]).y() - top(controls[start]).y() <= rowTolerance)
+      ++end;
+    std::stable_sort(controls.begin() + static_cast<std::ptrdiff_t>(start),
+                     controls.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](QWidget* a, QWidget* b) { return top(a).x() < top(b).x(); });
+    start = end;
+  }
+  return controls;
 }
 
 bool IsLine(const QWidget* widget) {
@@ -116,13 +161,14 @@ MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString
       programFolder_(std::move(programFolder)) {
   setObjectName(QStringLiteral("Form1_KRV"));
   setWindowTitle(kDesignedCaption);
+  gridScale_ = FitScale();
   QFont font(QStringLiteral("MS Sans Serif"));
   // The designed face is missing on most systems; the fallbacks keep its narrow proportions.
   font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                     QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                     QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(9.75);
+  font.setPointSizeF(9.75 * gridScale_);
   setFont(font);
   setFixedSize(Twips(0, 0, kWindowWidth, kWindowHeight).size());
 
@@ -130,6 +176,8 @@ MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString
   BuildGeneralTab(uxTab_->widget(0));
   BuildIsoTracksTab(uxTab_->widget(1));
   BuildJis2TracksTab(uxTab_->widget(2));
+  NameControls();
+  SetTabOrder();
   jisPasswordEntry_ = std::make_unique<UserStorePasswordEntry>(store_);
   readModeLock_ = std::make_unique<ReadModeLock>(this, prompter_, *jisPasswordEntry_);
   ConnectEvents();
@@ -142,9 +190,23 @@ MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString
 // ---------------------------------------------------------------------------------------------
 // Designer helpers
 
+double MainWindow::FitScale() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return 1.0;
+  const QRect area = screen->availableGeometry();
+  const double width = kWindowWidth * logicalDpiX() / 1440.0;
+  const double height = kWindowHeight * logicalDpiY() / 1440.0;
+  // The designed layout as it is wherever it fits; on a small or highly scaled screen the whole
+  // grid and its font shrink together rather than leave controls off the screen.
+  const double scale = std::min({1.0, (area.width() - kFrameAllowanceWidth) / width,
+                                 (area.height() - kFrameAllowanceHeight) / height});
+  return scale > 0 ? scale : 1.0;
+}
+
 QRect MainWindow::Twips(int left, int top, int width, int height) const {
-  const double x = logicalDpiX() / 1440.0;
-  const double y = logicalDpiY() / 1440.0;
+  const double x = gridScale_ * logicalDpiX() / 1440.0;
+  const double y = gridScale_ * logicalDpiY() / 1440.0;
   return QRect(qRound(left * x), qRound(top * y), qRound(width * x), qRound(height * y));
 }
 
@@ -161,6 +223,8 @@ QPushButton* MainWindow::AddButton(QWidget* parent, const char* name, const QStr
                                    QRect place) {
   auto* button = AddControl<QPushButton>(parent, name);
   button->setText(caption);
+  // Enter presses the focused button, as Space does.
+  button->setAutoDefault(true);
   button->setGeometry(place);
   return button;
 }
@@ -252,10 +316,12 @@ void MainWindow::BuildOutsideTabs() {
   QPushButton* asciiTable = row[5];
   Command13_ = row.back();
   uxRestoreMsrSettings_->setEnabled(false);
-  asciiTable->setFont(DefaultFont());
+  asciiTable->setFont(DefaultFont(gridScale_));
 
   info_ = MakeMultiLine(AddControl<QPlainTextEdit>(this, "info"), Qt::ScrollBarAsNeeded);
   info_->setGeometry(Twips(1200, 5160, 9015, 735));
+  // The program's messages, not a place to type.
+  info_->setReadOnly(true);
   SetBase(info_, kPaneGrey);
 
   // One line high: a scroll bar would not fit beside it.
@@ -265,8 +331,10 @@ void MainWindow::BuildOutsideTabs() {
   txtFirmware_->setReadOnly(true);
   SetBase(txtFirmware_, kPaneGrey);
 
-  AddLabel(this, "Label13", QStringLiteral("Message:"), Twips(120, 5160, 1050, kLabelHeight));
-  AddLabel(this, "Label29", QStringLiteral("Firmware:"), Twips(120, 6045, 1050, kLabelHeight));
+  AddLabel(this, "Label13", QStringLiteral("Message:"), Twips(120, 5160, 1050, kLabelHeight))
+      ->setBuddy(info_);
+  AddLabel(this, "Label29", QStringLiteral("Firmware:"), Twips(120, 6045, 1050, kLabelHeight))
+      ->setBuddy(txtFirmware_);
 
   Timer1_ = AddControl<QTimer>(this, "Timer1");
   Timer1_->setInterval(100);
@@ -316,7 +384,7 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
       AddModeList(decodeMode, "output_order", false, Twips(6480, 480, kListWidth, kListHeight));
   QLabel* jis2Label =
       AddLabel(decodeMode, "Label4", QStringLiteral("JIS2:"), Twips(4920, 1080, 1560, kListHeight));
-  jis2Label->setFont(DefaultFont());
+  jis2Label->setFont(DefaultFont(gridScale_));
   jis2_mode_ =
       AddModeList(decodeMode, "jis2_mode", true, Twips(6480, 1080, kListWidth, kListHeight));
   jis2_mode_->setEditText(QStringLiteral("Combo1"));
@@ -339,7 +407,7 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   txtKeyFile_->setGeometry(Twips(240, 660, 2670, 735));
   txtKeyFile_->setReadOnly(true);
   txtKeyFile_->setEnabled(false);
-  txtKeyFile_->setFont(DefaultFont());
+  txtKeyFile_->setFont(DefaultFont(gridScale_));
   SetBase(txtKeyFile_, txtKeyFile_->palette().color(QPalette::Button));
   QPushButton* select =
       AddButton(language, "Command15", QStringLiteral("Select..."), Twips(1695, 1485, 1215, 435));
@@ -900,7 +968,60 @@ void MainWindow::CentreOnScreen() {
     return;
   const QRect area = screen->availableGeometry();
   const QSize outer = frameGeometry().size();
-  move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+  QPoint place = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+  // Never past the top or left edge, where the title bar and the first controls would be lost.
+  place.setX(std::max(place.x(), area.left()));
+  place.setY(std::max(place.y(), area.top()));
+  move(place);
+}
+
+void MainWindow::NameControls() {
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    const auto field = static_cast<SettingField>(i);
+    if (auto* widget = qobject_cast<QWidget*>(SettingControl(field)))
+      widget->setAccessibleName(QString::fromStdString(DescribeSettingField(field)));
+  }
+  QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
+  for (std::size_t i = 0; i < kSettingListCount; ++i) {
+    lists[i]->setAccessibleName(
+        QString::fromStdString(DescribeSettingList(static_cast<SettingList>(i))));
+  }
+  info_->setAccessibleName(QStringLiteral("Message"));
+  txtFirmware_->setAccessibleName(QStringLiteral("Firmware"));
+  txtKeyFile_->setAccessibleName(QStringLiteral("Layout file"));
+  const std::pair<const char*, QWidget*> buddies[] = {{"Label15", tk1_mode_},
+                                                      {"Label16", tk2_mode_},
+                                                      {"out_order", output_order_},
+                                                      {"Label4", jis2_mode_}};
+  for (const auto& [label, control] : buddies) {
+    if (auto* found = findChild<QLabel*>(QString::fromLatin1(label)))
+      found->setBuddy(control);
+  }
+}
+
+void MainWindow::SetTabOrder() {
+  // Reading order: the tab bar, the tabs' controls row by row (only the shown tab's are
+  // reachable), the two panes, then the row of commands from left to right.
+  std::vector<QWidget*> chain = {uxTab_->tabBar()};
+  for (int page = 0; page < uxTab_->count(); ++page) {
+    std::vector<QWidget*> controls = ReadingOrder(uxTab_->widget(page), controls_);
+    // The start code is typed before the change it goes with.
+    const auto change = std::find_if(controls.begin(), controls.end(), [](QWidget* w) {
+      return w->objectName() == QLatin1String("uxJisChangeMode");
+    });
+    const auto start = std::find_if(controls.begin(), controls.end(), [](QWidget* w) {
+      return w->objectName() == QLatin1String("uxJisStart");
+    });
+    if (change != controls.end() && start != controls.end() && change < start)
+      std::rotate(change, change + 1, start + 1);
+    chain.insert(chain.end(), controls.begin(), controls.end());
+  }
+  chain.push_back(info_);
+  chain.push_back(txtFirmware_);
+  for (const char* name : {"Command14", "uxRestoreMsrSettings", "uxOpenSettingFile",
+                           "uxSaveSettings", "Command_card", "CmdASCIITable", "Command13"})
+    chain.push_back(findChild<QPushButton*>(QString::fromLatin1(name)));
+  for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

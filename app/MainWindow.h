@@ -124,6 +124,11 @@ class MainWindow : public QWidget {
 
   // Designer helpers: sizes and places are in twips and become pixels at the screen's resolution.
   QRect Twips(int left, int top, int width, int height) const;
+  // How much the designed grid shrinks to fit the screen's free area: 1 where it fits as designed.
+  double FitScale() const;
+  // Accessible names in the operator's words, and labels tied to their controls.
+  void NameControls();
+  void SetTabOrder();
   template <class Control>
   Control* AddControl(QWidget* parent, const char* name, const QString& tag = {});
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, QRect place);
@@ -152,6 +157,7 @@ class MainWindow : public QWidget {
   bool connecting_ = false;
   bool closeRequested_ = false;
   bool shownOnce_ = false;
+  double gridScale_ = 1.0;
 
   QTabWidget* uxTab_ = nullptr;
   QTimer* Timer1_ = nullptr;

@@ -8,9 +8,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "app/SettingTextEditing.h"
+#include "app/dialogs/DialogFit.h"
 #include "notation/FieldEditing.h"
 
 namespace krv {
@@ -36,6 +38,21 @@ constexpr std::array<AsciiCode, AsciiTableDialog::kCodeCount> kCodes = {{
 
 constexpr int kColumns = 8;
 constexpr int kPictureSize = 28;
+
+// A code button no wider than its picture and caption need: the style's smallest width for a
+// text button would keep eight of them in a row wider than a small or highly scaled screen.
+class CodeButton : public QPushButton {
+ public:
+  CodeButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+  QSize sizeHint() const override {
+    QSize hint = QPushButton::sizeHint();
+    constexpr int kPadding = 16;
+    const int needed = fontMetrics().horizontalAdvance(text()) + iconSize().width() + kPadding;
+    hint.setWidth(std::min(hint.width(), needed));
+    return hint;
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 // A key cap with the character's name running down its diagonal, the way control pictures are
 // drawn; made here rather than taken from a font, which few systems have with these glyphs.
@@ -78,6 +95,7 @@ AsciiTableDialog::AsciiTableDialog(QWidget* parent) : QDialog(parent) {
                  Qt::MSWindowsFixedSizeDialogHint);
   setModal(true);
   BuildControls();
+  FitDialog(*this);
   Load();
 }
 
@@ -85,7 +103,7 @@ void AsciiTableDialog::BuildControls() {
   auto* codes = new QGridLayout;
   codes->setSpacing(4);
   for (int index = 0; index < kCodeCount; ++index) {
-    auto* button = new QPushButton(QString::fromLatin1(kCodes[index].caption), this);
+    auto* button = new CodeButton(QString::fromLatin1(kCodes[index].caption), this);
     button->setObjectName(QStringLiteral("cmdASCIICode(%1)").arg(index));
     button->setIcon(CodePicture(kCodes[index].picture, palette(), devicePixelRatioF()));
     button->setIconSize(QSize(kPictureSize, kPictureSize));
@@ -95,6 +113,7 @@ void AsciiTableDialog::BuildControls() {
 
   txtMessage_ = new QPlainTextEdit(this);
   txtMessage_->setObjectName(QStringLiteral("txtMessage"));
+  txtMessage_->setAccessibleName(QStringLiteral("Text to insert"));
   txtMessage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtMessage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtMessage_->setTabChangesFocus(true);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/dialogs/DialogFit.h"
 #include "app/dialogs/PasswordBox.h"
 
 namespace krv {
@@ -48,6 +49,8 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnOK);
   layout->addLayout(buttons, 2, 0, 1, 2);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  FitDialog(*this);
 
   connect(btnOK, &QPushButton::clicked, this, &ChangePasswordDialog::OkClicked);
   connect(btnCancel, &QPushButton::clicked, this, &ChangePasswordDialog::CancelClicked);

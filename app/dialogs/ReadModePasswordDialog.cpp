@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/dialogs/DialogFit.h"
 #include "app/dialogs/PasswordBox.h"
 
 namespace krv {
@@ -46,6 +47,8 @@ ReadModePasswordDialog::ReadModePasswordDialog(Jis2PasswordStore& store, Prompte
   layout->addWidget(btnCancel_, 1, 1);
   layout->addWidget(btnOK_, 1, 2);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  FitDialog(*this);
 
   connect(btnOK_, &QPushButton::clicked, this, &ReadModePasswordDialog::OkClicked);
   connect(btnCancel_, &QPushButton::clicked, this, &ReadModePasswordDialog::CancelClicked);

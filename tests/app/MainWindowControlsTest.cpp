@@ -187,7 +187,8 @@ TEST_F(ControlsTest, DesignedStatesBeforeTheFirstConnect) {
   EXPECT_FALSE(Find<QRadioButton>(QStringLiteral("language(1)"))->isChecked());
   EXPECT_FALSE(Find<QRadioButton>(QStringLiteral("uxJisReadMode(0)"))->isChecked());
   EXPECT_TRUE(Find<QRadioButton>(QStringLiteral("uxJisReadMode(1)"))->isChecked());
-  EXPECT_FALSE(Find<QPlainTextEdit>(QStringLiteral("info"))->isReadOnly());
+  EXPECT_TRUE(Find<QPlainTextEdit>(QStringLiteral("info"))->isReadOnly())
+      << "the program's messages";
   EXPECT_TRUE(Find<QPlainTextEdit>(QStringLiteral("txtFirmware"))->isReadOnly());
   EXPECT_EQ(Find<QTabWidget>(QStringLiteral("uxTab"))->currentIndex(), 0);
   EXPECT_EQ(window->CurrentField(), Find(QStringLiteral("package_prefix_01")));
