@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include "device/WindowsHidPlatform.h"
 #else
+#include "app/SimulatedReaders.h"
 #include "device/HidrawPlatform.h"
 #endif
 
@@ -39,6 +40,11 @@ int Main(int argc, char** argv) {
   krv::HidrawPlatform platform;
 #endif
   krv::UserStore store;
+#ifndef _WIN32
+  if (const std::optional<int> status = krv::RunOnSimulatedReaders(
+          app, QCoreApplication::arguments(), store, QCoreApplication::applicationDirPath()))
+    return *status;
+#endif
   return Run(app, platform, store, QCoreApplication::applicationDirPath());
 }
 
