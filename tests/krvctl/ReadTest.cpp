@@ -1,4 +1,6 @@
 // read: the reader's settings as a settings file, written whole or not at all.
+#include <filesystem>
+
 #include "tests/krvctl/KrvctlTest.h"
 
 namespace krv::ctl::test {
@@ -120,27 +122,14 @@ TEST_F(KrvctlTest, ReadIntoAFolderThatCannotTakeTheFileSaysSo) {
   EXPECT_THAT(run.err, HasSubstr("The settings were not saved to " + Path("missing/out.map")));
 }
 
-// As the window's Restore shows it: the lists before the bad value change, the boxes stay empty.
-TEST_F(KrvctlTest, ReadOfAnOutOfRangeListValueWarnsAndLeavesTheRecordBoxesEmpty) {
+// A record the window's Restore refuses to show is not turned into a settings file either.
+TEST_F(KrvctlTest, ReadOfAnOutOfRangeListValueFailsAndWritesNothing) {
   WriteState({{"readers", {{{"record", RecordHex({{0, 1}, {1, 7}})}}}}});
-  const Finished run = Simulated({"read"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.err, HasSubstr("holds TK2M = 7, which is no choice of its list"));
-  EXPECT_EQ(run.out, SettingsFile({{"TK1M", "1"},
-                                   {"TK1SC", ""},
-                                   {"TK1Len", ""},
-                                   {"TK2SC", ""},
-                                   {"TK2Len", ""},
-                                   {"JIS2SC", ""},
-                                   {"JIS2Len", ""},
-                                   {"TK1SS", ""},
-                                   {"TK1ES", ""},
-                                   {"TK2SS", ""},
-                                   {"TK2ES", ""},
-                                   {"JIS2SS", ""},
-                                   {"JIS2ES", ""},
-                                   {"PS", "<CR>"},
-                                   {"JIS2Prohibit", "1"}}));
+  const Finished run = Simulated({"read", "-o", Path("out.map")});
+  EXPECT_EQ(run.status, 5);
+  EXPECT_THAT(run.err, HasSubstr("holds TK2M = 7, which is no choice of \"General, Decode Mode: "
+                                 "Track 2\""));
+  EXPECT_FALSE(std::filesystem::exists(Path("out.map")));
 }
 
 }  // namespace

@@ -123,10 +123,10 @@ ExitCode ReadSettings(Session& session) {
     const Expected<ReaderContents> contents = ReadBack(link);
     if (!contents)
       return Fail(session, contents.failure());
-    std::string warning;
-    const SettingsForm form = AsRestored(*contents, warning);
-    if (!warning.empty())
-      session.out.Message(warning);
+    const Expected<SettingsForm> restored = AsRestored(*contents);
+    if (!restored)
+      return Fail(session, restored.failure());
+    const SettingsForm& form = *restored;
 
     SettingFileProblem problem{};
     const std::optional<std::vector<std::uint8_t>> bytes = WriteSettingFileBytes(form, &problem);

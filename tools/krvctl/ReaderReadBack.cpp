@@ -51,26 +51,25 @@ Expected<ReaderContents> ReadBack(ReaderLink& link) {
   return contents;
 }
 
-SettingsForm AsRestored(const ReaderContents& contents, std::string& warning) {
+Expected<SettingsForm> AsRestored(const ReaderContents& contents) {
+  if (const std::optional<InvalidListValue> invalid = FirstInvalidListValue(contents.record)) {
+    const RecordField* field = nullptr;
+    for (const RecordField& candidate : RecordFields()) {
+      if (candidate.kind == RecordField::Kind::List &&
+          candidate.target == static_cast<int>(invalid->list))
+        field = &candidate;
+    }
+    return Failure{ExitCode::ExchangeFailed,
+                   "The reader's record holds " + std::string(field ? field->key : "a list") +
+                       " = " + std::to_string(invalid->value) + ", which is no choice of \"" +
+                       DescribeSettingList(invalid->list) +
+                       "\", so its settings cannot be kept in a settings file. Nothing was "
+                       "written. Give the reader its settings again with krvctl write."};
+  }
   SettingsForm form = SettingsForm::Initial();
   for (std::string& field : form.fields) field.clear();
   ApplyStringSettings(contents.texts, form);
   ApplyReaderConfig(contents.record, form);
-  warning.clear();
-  for (std::size_t i = 0; i < RecordFields().size(); ++i) {
-    const RecordField& field = RecordFields()[i];
-    if (field.kind != RecordField::Kind::List)
-      continue;
-    const int value = contents.record[i];
-    if (value >= SettingListItemCount(static_cast<SettingList>(field.target))) {
-      warning = "The reader's record holds " + std::string(field.key) + " = " +
-                std::to_string(value) +
-                ", which is no choice of its list: as the window's Restore does, the lists from "
-                "there on keep their initial choice and the twelve sentinel, start and length "
-                "values are left empty.";
-      break;
-    }
-  }
   return form;
 }
 

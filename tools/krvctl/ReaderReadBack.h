@@ -22,9 +22,9 @@ struct ReaderContents {
 Expected<ReaderContents> ReadBack(ReaderLink& link);
 
 // The contents shown as Restore shows them, on the window's initial values: setting fields
-// emptied, strings and read mode filled in, then the record. A list value out of range stops the
-// record there, as in the window; `warning` then says so.
-SettingsForm AsRestored(const ReaderContents& contents, std::string& warning);
+// emptied, strings and read mode filled in, then the record. A list value that is no choice of
+// its list fails the whole, as it fails the window's Restore.
+Expected<SettingsForm> AsRestored(const ReaderContents& contents);
 
 // One field where the reader and the settings file disagree, both values as the operator reads
 // them.
