@@ -828,6 +828,12 @@ bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
                 ", so the window was left as it was.");
     return false;
   }
+  // An empty file is one whose writing never happened (a full disk, a copy cut short); applied,
+  // it would empty every field.
+  if (bytes->empty()) {
+    ShowProblem("The settings file " + path + " is empty, so the window was left as it was.");
+    return false;
+  }
   // Read into a copy: a file that stops part-way must not leave half of it in the window, where
   // the next Update would send it.
   SettingsForm form = ReadSettingsForm();

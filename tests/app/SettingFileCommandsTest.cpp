@@ -62,6 +62,8 @@ TEST_F(SettingFileCommandsTest, OpenOfAFileThatCannotBeReadWholeChangesNothingAn
   Put(last, "PP:before\r\nL:2\r\n");
   const std::string first = PathOf("first.map");
   Put(first, "JIS2Prohibit:x\r\nPP:never\r\n");
+  const std::string empty = PathOf("empty.map");
+  Put(empty, "");
   const struct {
     std::string path;
     std::string told;
@@ -71,6 +73,7 @@ TEST_F(SettingFileCommandsTest, OpenOfAFileThatCannotBeReadWholeChangesNothingAn
       {broken, "The settings file " + broken + " cannot be used: line 3 (TK1M)", 1},
       {last, "The settings file " + last + " cannot be used: line 2 (L)", 0},
       {first, "The settings file " + first + " cannot be used: line 1 (JIS2Prohibit)", 0},
+      {empty, "The settings file " + empty + " is empty", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
