@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QStandardPaths>
+#include <optional>
+#include <utility>
 
 #include "app/Startup.h"
 #include "files/DefaultSettingFile.h"
@@ -64,16 +66,24 @@ TEST_F(DefaultSettingFileSearchTest, TheWindowAppliesTheFirstFileOfTheListAndBox
 // the operator's data folder is not among them.
 TEST_F(DefaultSettingFileSearchTest, AnInstalledProgramLooksInItsFolderThenTheUsersThenTheSystems) {
   const QString root = temp.path();
-  qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/home/.config")).toUtf8());
-  qputenv("XDG_DATA_HOME", (root + QStringLiteral("/home/.local/share")).toUtf8());
-  qputenv(
-      "XDG_DATA_DIRS",
-      (root + QStringLiteral("/usr/local/share:") + root + QStringLiteral("/usr/share")).toUtf8());
+  const std::vector<std::pair<const char*, QString>> environment = {
+      {"XDG_CONFIG_HOME", root + QStringLiteral("/home/.config")},
+      {"XDG_DATA_HOME", root + QStringLiteral("/home/.local/share")},
+      {"XDG_DATA_DIRS",
+       root + QStringLiteral("/usr/local/share:") + root + QStringLiteral("/usr/share")}};
+  std::vector<std::optional<QByteArray>> before;
+  for (const auto& [name, value] : environment) {
+    before.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qputenv(name, value.toUtf8());
+  }
   const std::vector<std::string> files =
       Startup::DefaultSettingFiles(root + QStringLiteral("/opt/bin"));
-  qunsetenv("XDG_CONFIG_HOME");
-  qunsetenv("XDG_DATA_HOME");
-  qunsetenv("XDG_DATA_DIRS");
+  for (std::size_t i = 0; i < environment.size(); ++i) {
+    if (before[i])
+      qputenv(environment[i].first, *before[i]);
+    else
+      qunsetenv(environment[i].first);
+  }
 
   const auto in = [&](const char* folder) {
     return QDir::toNativeSeparators(root + QLatin1Char('/') + QLatin1String(folder) +
