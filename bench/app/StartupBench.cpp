@@ -148,8 +148,16 @@ bool Measure(const std::vector<std::string>& program, const std::string& platfor
   std::vector<double> ourTimes, referenceTimes;
   std::vector<long> ourMemory, referenceMemory;
   for (int i = 0; i < kRuns; ++i) {
-    const std::optional<Run> ours = RunOnce(program, false, environment);
-    const std::optional<Run> reference = ours ? RunOnce(program, true, environment) : std::nullopt;
+    // Each goes first every other round, so that neither always finds the caches the other
+    // has just warmed.
+    std::optional<Run> ours, reference;
+    if (i % 2 == 0) {
+      ours = RunOnce(program, false, environment);
+      reference = ours ? RunOnce(program, true, environment) : std::nullopt;
+    } else {
+      reference = RunOnce(program, true, environment);
+      ours = reference ? RunOnce(program, false, environment) : std::nullopt;
+    }
     if (!ours || !reference)
       return false;
     ourTimes.push_back(ours->firstPaintMs);
@@ -201,7 +209,8 @@ class OwnXServer {
       struct stat info {};
       if (stat(socket.c_str(), &info) == 0 || stat(lock.c_str(), &info) == 0)
         continue;
-      const std::string name = ":" + std::to_string(number);
+      std::string name(1, ':');
+      name += std::to_string(number);
       std::vector<std::string> args{xvfb, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
