@@ -28,6 +28,7 @@
 
 #include "app/SettingTextEditing.h"
 #include "app/UserStore.h"
+#include "files/DefaultSettingFile.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
 #include "files/SettingFile.h"
@@ -77,7 +78,6 @@ const QStringList kOutputOrders = {QStringLiteral("TK1-TK2-JIS2"), QStringLitera
 const char* const kKeyFileFilter = "(*.key)|*.key|(*.*)|*.*";
 const char* const kInvalidKeyFile = "Invalid key code file: ";
 const char* const kSettingFileFilter = "(*.MAP)|*.map|(*.*)|*.*";
-const QString kDefaultSettingFileName = QStringLiteral("KRV_default.Map");
 
 void SetBase(QWidget* box, const QColor& background) {
   QPalette palette = box->palette();
@@ -153,12 +153,13 @@ bool IsLine(const QWidget* widget) {
 }  // namespace
 
 MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
-                       QWidget* parent)
+                       std::vector<std::string> defaultSettingFiles, QWidget* parent)
     : QWidget(parent),
       usb_(usb),
       prompter_(prompter),
       store_(store),
-      programFolder_(std::move(programFolder)) {
+      programFolder_(std::move(programFolder)),
+      defaultSettingFiles_(std::move(defaultSettingFiles)) {
   setObjectName(QStringLiteral("Form1_KRV"));
   setWindowTitle(kDesignedCaption);
   gridScale_ = FitScale();
@@ -892,15 +893,17 @@ void MainWindow::SaveSettingFile() {
 }
 
 void MainWindow::LoadDefaultSettingFile() {
-  const std::string path =
-      QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + kDefaultSettingFileName)
-          .toStdString();
-  if (!OrdinaryFileExists(path)) {
+  const std::optional<std::string> path = FindDefaultSettingFile(
+      defaultSettingFiles_.empty()
+          ? DefaultSettingFileCandidates(
+                {QDir::toNativeSeparators(programFolder_).toStdString(), {}, {}})
+          : defaultSettingFiles_);
+  if (!path) {
     prompter_.MessageBox("the KRV Default.Map not find!!", "KRV not Find", MessageIcon::None,
                          MessageButtons::Ok);
     return;
   }
-  ReadSettingFileIntoWindow(path);
+  ReadSettingFileIntoWindow(*path);
 }
 
 void MainWindow::AsciiTable() {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/ReadModeLock.h"
@@ -48,8 +49,10 @@ class MainWindow : public QWidget {
   static inline const QString kLanguageOptionTag = QStringLiteral("X");
   static constexpr int kSettingTextMaxLength = 31;
 
+  // `defaultSettingFiles`: where the start-up looks for the default settings file, in order;
+  // when empty, the program's folder alone.
   MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
-             QWidget* parent = nullptr);
+             std::vector<std::string> defaultSettingFiles = {}, QWidget* parent = nullptr);
 
   // Shows `text` in the message pane, after emptying it when `clear` is true.
   void ShowMessage(bool clear, const QString& text);
@@ -149,6 +152,7 @@ class MainWindow : public QWidget {
   Prompter& prompter_;
   UserStore& store_;
   QString programFolder_;
+  std::vector<std::string> defaultSettingFiles_;
 
   std::vector<QObject*> controls_;
   QWidget* currentField_ = nullptr;

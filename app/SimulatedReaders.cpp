@@ -31,7 +31,8 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
     std::cerr << "krvconfig: " << state.failure().message << '\n';
     return kStateFile;
   }
-  const int status = Startup::Run(app, (*state)->platform(), store, programFolder);
+  const int status = Startup::Run(app, (*state)->platform(), store, programFolder,
+                                  Startup::DefaultSettingFiles(programFolder));
   if (const ctl::Status saved = (*state)->Save()) {
     std::cerr << "krvconfig: " << saved->message << '\n';
     return kStateFile;

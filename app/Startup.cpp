@@ -1,12 +1,16 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <utility>
 
 #include "app/MainWindow.h"
 #include "app/QtPauser.h"
 #include "app/QtPrompter.h"
 #include "app/UserStore.h"
 #include "device/USBIO.h"
+#include "files/DefaultSettingFile.h"
 
 #ifdef _WIN32
 #include "device/WindowsHidPlatform.h"
@@ -15,15 +19,53 @@
 #include "device/HidrawPlatform.h"
 #endif
 
+// The installation's data folder as seen from the program's folder; the build sets it from the
+// install layout, so that a program installed under any prefix finds the file shipped with it.
+#ifndef KRV_DATA_FOLDER_FROM_PROGRAM
+#define KRV_DATA_FOLDER_FROM_PROGRAM "../share/krvconfig"
+#endif
+
 namespace Startup {
 
+namespace {
+
+// The folder name under the configuration and data folders: the program's, as the application
+// name ("USB") is the per-user store's title and says nothing about whose file it is.
+const QString kFolderName = QStringLiteral("krvconfig");
+
+std::string Native(const QString& folder) {
+  return QDir::toNativeSeparators(QDir::cleanPath(folder)).toStdString();
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultSettingFiles(const QString& programFolder) {
+  krv::DefaultSettingFolders folders;
+  folders.programFolder = Native(programFolder);
+  const QString userConfig =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (!userConfig.isEmpty())
+    folders.userConfigFolders.push_back(Native(userConfig + QLatin1Char('/') + kFolderName));
+  folders.systemDataFolders.push_back(
+      Native(programFolder + QLatin1Char('/') + QStringLiteral(KRV_DATA_FOLDER_FROM_PROGRAM)));
+  // The generic data locations begin with the operator's own (~/.local/share), which is data,
+  // not configuration: the operator's file belongs in the configuration folder above.
+  const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  for (const QString& folder :
+       QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    if (folder != userData)
+      folders.systemDataFolders.push_back(Native(folder + QLatin1Char('/') + kFolderName));
+  }
+  return krv::DefaultSettingFileCandidates(folders);
+}
+
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder) {
+        const QString& programFolder, std::vector<std::string> defaultSettingFiles) {
   krv::QtPauser pauser;
   krv::USBIO usb(platform, pauser);
   usb.InitDeviceLink();
   krv::QtPrompter prompter;
-  krv::MainWindow window(usb, prompter, store, programFolder);
+  krv::MainWindow window(usb, prompter, store, programFolder, std::move(defaultSettingFiles));
   prompter.SetParent(&window);
   app.setQuitOnLastWindowClosed(true);
   window.show();
@@ -40,12 +82,13 @@ int Main(int argc, char** argv) {
   krv::HidrawPlatform platform;
 #endif
   krv::UserStore store;
+  const QString programFolder = QCoreApplication::applicationDirPath();
 #ifndef _WIN32
-  if (const std::optional<int> status = krv::RunOnSimulatedReaders(
-          app, QCoreApplication::arguments(), store, QCoreApplication::applicationDirPath()))
+  if (const std::optional<int> status =
+          krv::RunOnSimulatedReaders(app, QCoreApplication::arguments(), store, programFolder))
     return *status;
 #endif
-  return Run(app, platform, store, QCoreApplication::applicationDirPath());
+  return Run(app, platform, store, programFolder, DefaultSettingFiles(programFolder));
 }
 
 }  // namespace Startup

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <vector>
 
 class QApplication;
 
@@ -16,8 +18,16 @@ namespace Startup {
 int Main(int argc, char** argv);
 
 // The start-up on any HID platform and store, so that a bench or a demonstration can run the
-// same window against a simulated host. Returns when the window has been closed.
+// same window against a simulated host. `defaultSettingFiles` is where the window looks for its
+// default settings file, in order (empty: the program's folder alone). Returns when the window
+// has been closed.
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder);
+        const QString& programFolder, std::vector<std::string> defaultSettingFiles = {});
+
+// Where an installed program looks for its default settings file, in order: the program's folder
+// (portable use), the operator's configuration folder (~/.config/krvconfig), the data folder of
+// the installation the program belongs to (<prefix>/share/krvconfig), then the system's data
+// folders (XDG_DATA_DIRS, each with krvconfig).
+std::vector<std::string> DefaultSettingFiles(const QString& programFolder);
 
 }  // namespace Startup

@@ -46,8 +46,11 @@ int main() {
   }
   std::sort(microseconds.begin(), microseconds.end());
   const double median = microseconds[kRounds / 2];
-  constexpr double kGoal = 20.0;
-  std::printf("exchange: %.2f us per set+get (median of %d x %d); goal < %.0f us; ratio %.3f\n",
-              median, kRounds, kExchanges, kGoal, median / kGoal);
+  // A real reader answers one report per USB frame of a millisecond; 20 us is 2% of one exchange.
+  constexpr double kBudget = 20.0;
+  std::printf(
+      "exchange, one set+get, host side (median of %d x %d): ours %.2f us, reference %.0f us "
+      "budget, ratio %.3f (goal <= 1)\n",
+      kRounds, kExchanges, median, kBudget, median / kBudget);
   return 0;
 }

@@ -60,16 +60,21 @@ int main() {
   krv::KeyTables tables;
   NoFiles files;
 
-  constexpr double kGoal = 180.0;  // microseconds
+  constexpr double kReaderUs = 18000.0;  // 18 reports, one USB frame each
+  constexpr double kGoal = 0.01;
   const double update =
       MedianMicroseconds(host, [&] { krv::UpdateReader(usb, form, tables, "", files); });
   const double restore = MedianMicroseconds(host, [&] {
     krv::SettingsForm restored = form;
     krv::RestoreFromReader(usb, restored);
   });
-  std::printf("update: %.1f us host-side; goal < %.0f us; ratio %.3f\n", update, kGoal,
-              update / kGoal);
-  std::printf("restore: %.1f us host-side; goal < %.0f us; ratio %.3f\n", restore, kGoal,
-              restore / kGoal);
+  std::printf(
+      "update, host side, beside a real reader's 18 frames: ours %.1f us, reference %.0f us, "
+      "ratio %.4f (goal <= %.2f)\n",
+      update, kReaderUs, update / kReaderUs, kGoal);
+  std::printf(
+      "restore, host side, beside a real reader's 18 frames: ours %.1f us, reference %.0f us, "
+      "ratio %.4f (goal <= %.2f)\n",
+      restore, kReaderUs, restore / kReaderUs, kGoal);
   return 0;
 }

@@ -1,9 +1,15 @@
-// The utility's own start-up, on a simulated host, ending as soon as the main window is first
-// shown; or, with --bare, a bare QApplication that quits at once, as the yardstick.
+// The utility's own start-up on a simulated host, with a default settings file beside it as an
+// installation has, ending at the main window's first paint; or, with --reference, a program that
+// shows an empty QWidget and ends at its first paint, as the yardstick. Each prints the monotonic
+// clock (which the bench's own clock shares) at that paint. The platform is the caller's
+// (QT_QPA_PLATFORM), offscreen when none is given. --without-default-file starts the utility as
+// an installation without its file would, on the box about it, which is how the bench's bound on
+// the first paint is tested.
 #include <QApplication>
 #include <QEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,17 +18,20 @@
 #include "app/Startup.h"
 #include "app/UserStore.h"
 #include "device/SimulatedHost.h"
+#include "files/DefaultSettingFile.h"
+#include "files/FileBytes.h"
+#include "files/SettingFile.h"
 
 namespace {
 
-// On the main window's first paint, i.e. when it is on screen, prints the monotonic clock (which
-// the bench's own clock shares) and quits.
-class QuitWhenShown : public QObject {
+class QuitOnFirstPaint : public QObject {
+ public:
+  explicit QuitOnFirstPaint(const QWidget* window = nullptr) : window_(window) {}
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!shown_ && event->type() == QEvent::Paint &&
-        qobject_cast<krv::MainWindow*>(watched) != nullptr) {
-      shown_ = true;
+    if (!painted_ && event->type() == QEvent::Paint && IsTheWindow(watched)) {
+      painted_ = true;
       const auto now = std::chrono::steady_clock::now().time_since_epoch();
       std::printf("%lld\n",
                   static_cast<long long>(
@@ -34,24 +43,52 @@ class QuitWhenShown : public QObject {
   }
 
  private:
-  bool shown_ = false;
+  // The utility's window is made inside the start-up, so it is known by its class.
+  bool IsTheWindow(QObject* watched) const {
+    return window_ ? watched == window_ : qobject_cast<krv::MainWindow*>(watched) != nullptr;
+  }
+
+  const QWidget* window_;
+  bool painted_ = false;
 };
+
+// The default settings file an installation ships, so that the start-up has no box to wait on.
+bool PutDefaultSettingFile(const QString& folder) {
+  const auto bytes = krv::WriteSettingFileBytes(krv::SettingsForm::Initial());
+  std::string error;
+  return bytes && krv::ReplaceFileBytes((folder + QLatin1Char('/') +
+                                         QString::fromUtf8(krv::kDefaultSettingFileName.data()))
+                                            .toStdString(),
+                                        *bytes, error);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) {
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+  if (argc > 1 && std::strcmp(argv[1], "--reference") == 0) {
+    QWidget empty;
+    QuitOnFirstPaint quit(&empty);
+    app.installEventFilter(&quit);
+    empty.show();
     return app.exec();
   }
   QTemporaryDir folder;
+  const bool withoutFile = argc > 1 && std::strcmp(argv[1], "--without-default-file") == 0;
+  if (!folder.isValid() || (!withoutFile && !PutDefaultSettingFile(folder.path()))) {
+    std::fprintf(stderr, "startup: no scratch folder for the default settings file\n");
+    return 1;
+  }
   krv::UserStore store(folder.filePath(QStringLiteral("USB.ini")));
   krv::SimulatedHost host;
   host.addOtherDevices(2);
   host.addReader();
-  QuitWhenShown quit;
+  QuitOnFirstPaint quit;
   app.installEventFilter(&quit);
-  return Startup::Run(app, host, store, folder.path());
+  // Only the scratch folder, when the operator's own folders might hold a file.
+  return Startup::Run(
+      app, host, store, folder.path(),
+      withoutFile ? std::vector<std::string>{} : Startup::DefaultSettingFiles(folder.path()));
 }

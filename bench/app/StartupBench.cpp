@@ -1,13 +1,22 @@
-// Start-up time and peak memory of the utility beside a bare Qt program, each run as a process
-// of its own several times; the medians are compared as ratios.
+// Start-up to first paint and peak memory of the utility beside a program that shows an empty
+// QWidget, each run as a process of its own several times, interleaved; the medians are compared
+// as ratios. Runs on the offscreen platform, and on xcb when there is an X display ($DISPLAY, or
+// an Xvfb this bench starts). A program that has not painted within a bound is killed and the
+// bench fails, so that a window waiting on a message box shows as a failure, not a hang.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,30 +24,115 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 11;
+constexpr auto kExitBound = std::chrono::seconds(10);
+constexpr double kTimeGoal = 1.3;
+constexpr double kMemoryGoal = 1.3;
+
+// Long enough for a loaded machine, short enough to notice: the start-up takes well under a second.
+std::chrono::seconds paintBound(20);
+
 struct Run {
-  double milliseconds;
+  double firstPaintMs;
   long peakKilobytes;
 };
 
-bool RunOnce(const std::string& program, bool bare, Run& out) {
-  std::vector<char*> args{const_cast<char*>(program.c_str())};
-  std::string flag = "--bare";
-  if (bare)
-    args.push_back(flag.data());
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
+// The environment with QT_QPA_PLATFORM (and DISPLAY for xcb) replaced.
+std::vector<std::string> EnvironmentFor(const std::string& platform, const std::string& display) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0)
+      out.push_back(entry);
+  }
+  out.push_back("QT_QPA_PLATFORM=" + platform);
+  if (!display.empty())
+    out.push_back("DISPLAY=" + display);
+  return out;
+}
+
+void Kill(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// One run; nullopt (after saying why) when it failed, did not paint in time or did not end.
+std::optional<Run> RunOnce(std::vector<std::string> args, bool reference,
+                           std::vector<std::string> environment) {
+  const std::string program = args[0];
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  if (reference)
+    args = {program, "--reference"};
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0)
-    return false;
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  if (spawned != 0) {
+    close(pipeEnds[0]);
+    std::fprintf(stderr, "startup: cannot start %s\n", program.c_str());
+    return std::nullopt;
+  }
+
+  // The program prints the clock at its first paint.
+  std::string printed;
+  const auto deadline = start + paintBound;
+  while (printed.find('\n') == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd watch{pipeEnds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) == 0) {
+      close(pipeEnds[0]);
+      Kill(pid);
+      std::fprintf(stderr,
+                   "startup: %s did not paint its window within %lld s (a message box waiting "
+                   "for a click?); killed it\n",
+                   reference ? "the reference program" : "the utility",
+                   static_cast<long long>(paintBound.count()));
+      return std::nullopt;
+    }
+    char buffer[64];
+    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    printed.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+
+  // It quits right after the paint; the peak memory is known once it has ended.
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return false;
+  const auto exitDeadline = Clock::now() + kExitBound;
+  pid_t ended = 0;
+  while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() < exitDeadline)
+    usleep(1000);
+  if (ended != pid) {
+    Kill(pid);
+    std::fprintf(stderr, "startup: the program did not end after its first paint; killed it\n");
+    return std::nullopt;
   }
-  out.milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  out.peakKilobytes = usage.ru_maxrss;
-  return true;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || printed.find('\n') == std::string::npos) {
+    std::fprintf(stderr, "startup: %s failed before its first paint\n",
+                 reference ? "the reference program" : "the utility");
+    return std::nullopt;
+  }
+  const long long paintedUs = std::atoll(printed.c_str());
+  const long long startUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(start.time_since_epoch()).count();
+  return Run{static_cast<double>(paintedUs - startUs) / 1000.0, usage.ru_maxrss};
 }
 
 template <typename T>
@@ -47,37 +141,139 @@ T Median(std::vector<T> values) {
   return values[values.size() / 2];
 }
 
+// Both programs on one platform; false when a run failed.
+bool Measure(const std::vector<std::string>& program, const std::string& platform,
+             const std::string& display) {
+  const std::vector<std::string> environment = EnvironmentFor(platform, display);
+  std::vector<double> ourTimes, referenceTimes;
+  std::vector<long> ourMemory, referenceMemory;
+  for (int i = 0; i < kRuns; ++i) {
+    // Each goes first every other round, so that neither always finds the caches the other
+    // has just warmed.
+    std::optional<Run> ours, reference;
+    if (i % 2 == 0) {
+      ours = RunOnce(program, false, environment);
+      reference = ours ? RunOnce(program, true, environment) : std::nullopt;
+    } else {
+      reference = RunOnce(program, true, environment);
+      ours = reference ? RunOnce(program, false, environment) : std::nullopt;
+    }
+    if (!ours || !reference)
+      return false;
+    ourTimes.push_back(ours->firstPaintMs);
+    referenceTimes.push_back(reference->firstPaintMs);
+    ourMemory.push_back(ours->peakKilobytes);
+    referenceMemory.push_back(reference->peakKilobytes);
+  }
+  const double ourTime = Median(ourTimes), referenceTime = Median(referenceTimes);
+  const long ourPeak = Median(ourMemory), referencePeak = Median(referenceMemory);
+  std::printf(
+      "startup to first paint, beside an empty QWidget program (%s, medians of %d): ours %.1f ms, "
+      "reference %.1f ms, ratio %.3f (goal <= %.1f)\n",
+      platform.c_str(), kRuns, ourTime, referenceTime, ourTime / referenceTime, kTimeGoal);
+  std::printf(
+      "startup peak memory, beside an empty QWidget program (%s): ours %ld KiB, reference %ld "
+      "KiB, ratio %.3f (goal <= %.1f)\n",
+      platform.c_str(), ourPeak, referencePeak,
+      static_cast<double>(ourPeak) / static_cast<double>(referencePeak), kMemoryGoal);
+  std::fflush(stdout);
+  return true;
+}
+
+bool IsExecutableOnPath(const std::string& name, std::string& found) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  std::size_t begin = 0;
+  while (begin <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', begin), folders.size());
+    const std::string candidate = folders.substr(begin, end - begin) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      found = candidate;
+      return true;
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
+// An Xvfb of our own on a display number no one uses, for as long as the bench runs.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    std::string xvfb;
+    if (!IsExecutableOnPath("Xvfb", xvfb))
+      return;
+    for (int number = 90; number < 110 && display_.empty(); ++number) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+      struct stat info {};
+      if (stat(socket.c_str(), &info) == 0 || stat(lock.c_str(), &info) == 0)
+        continue;
+      std::string name(1, ':');
+      name += std::to_string(number);
+      std::vector<std::string> args{xvfb, name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      const int spawned = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (spawned != 0)
+        return;
+      const auto deadline = Clock::now() + std::chrono::seconds(10);
+      while (stat(socket.c_str(), &info) != 0 && Clock::now() < deadline &&
+             waitpid(pid_, nullptr, WNOHANG) == 0)
+        usleep(10000);
+      if (stat(socket.c_str(), &info) == 0)
+        display_ = name;
+      else
+        Stop();
+    }
+  }
+  ~OwnXServer() { Stop(); }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+
+  const std::string& Display() const { return display_; }
+
+ private:
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+  }
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
 }  // namespace
 
+// Usage: bench_startup [--paint-bound SECONDS] STARTUP-PROGRAM [ARGS FOR ITS UTILITY RUNS...]
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s STARTUP-PROGRAM\n", argv[0]);
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--paint-bound") {
+    paintBound = std::chrono::seconds(std::atoi(argv[2]));
+    first = 3;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: %s [--paint-bound SECONDS] STARTUP-PROGRAM [ARGS...]\n", argv[0]);
     return 2;
   }
-  constexpr int kRuns = 9;
-  std::vector<double> appTimes, bareTimes;
-  std::vector<long> appMemory, bareMemory;
-  for (int i = 0; i < kRuns; ++i) {
-    Run app{}, bare{};
-    if (!RunOnce(argv[1], false, app) || !RunOnce(argv[1], true, bare)) {
-      std::fprintf(stderr, "startup: a run failed\n");
-      return 1;
-    }
-    appTimes.push_back(app.milliseconds);
-    bareTimes.push_back(bare.milliseconds);
-    appMemory.push_back(app.peakKilobytes);
-    bareMemory.push_back(bare.peakKilobytes);
+  const std::vector<std::string> program(argv + first, argv + argc);
+  if (!Measure(program, "offscreen", ""))
+    return 1;
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display)
+    return Measure(program, "xcb", display) ? 0 : 1;
+  OwnXServer server;
+  if (server.Display().empty()) {
+    std::printf("startup on xcb: not measured, no X display and no Xvfb on the PATH\n");
+    return 0;
   }
-  const double timeRatio = Median(appTimes) / Median(bareTimes);
-  const double memoryRatio =
-      static_cast<double>(Median(appMemory)) / static_cast<double>(Median(bareMemory));
-  std::printf(
-      "startup: window shown after %.1f ms, bare Qt program %.1f ms (medians of %d); "
-      "goal ratio < 1.5; ratio %.3f\n",
-      Median(appTimes), Median(bareTimes), kRuns, timeRatio);
-  std::printf(
-      "startup: peak memory %ld KiB, bare Qt program %ld KiB; goal ratio < 1.3; "
-      "ratio %.3f\n",
-      Median(appMemory), Median(bareMemory), memoryRatio);
-  return 0;
+  return Measure(program, "xcb", server.Display()) ? 0 : 1;
 }

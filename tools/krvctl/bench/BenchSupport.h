@@ -11,11 +11,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace krv::ctl::bench {
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 // The median of `rounds` timings of `run`, in microseconds.
 template <typename F>
@@ -28,8 +34,7 @@ double MedianMicroseconds(int rounds, F run) {
         std::chrono::steady_clock::now() - start;
     us.push_back(elapsed.count());
   }
-  std::sort(us.begin(), us.end());
-  return us[us.size() / 2];
+  return Median(std::move(us));
 }
 
 // Runs a program to its end with its output thrown away, as a script would; its exit status.

@@ -1,11 +1,8 @@
 // The time to find the reader among twenty other HID interfaces. The command line reads the IDs
-// the system publishes and opens nothing but the reader; the window's search opens each
-// interface after a one-second pause. Goal: under 50 ms.
+// the system publishes and opens nothing but the reader. Goal: under 50 ms.
 // Usage: bench_krvctl_find PATH/TO/krvctl
 #include <cstdio>
 
-#include "device/SimulatedHost.h"
-#include "device/USBIO.h"
 #include "tools/krvctl/SysfsDirectory.h"
 #include "tools/krvctl/bench/BenchSupport.h"
 
@@ -13,13 +10,6 @@ namespace {
 
 constexpr double kGoalMs = 50.0;
 constexpr unsigned kOtherInterfaces = 20;
-
-// Counts the window search's pauses instead of waiting them out.
-class CountingPause : public krv::Pauser {
- public:
-  void PauseWithEvents(unsigned milliseconds) override { total += milliseconds; }
-  unsigned long total = 0;
-};
 
 }  // namespace
 
@@ -59,27 +49,14 @@ int main(int argc, char** argv) {
         const double process =
             krv::ctl::bench::MedianMicroseconds(41, [&] { krv::ctl::bench::RunQuietly(info); });
 
-        krv::SimulatedHost host;
-        host.addOtherDevices(kOtherInterfaces);
-        host.addReader();
-        CountingPause pause;
-        krv::USBIO usb(host, pause);
-        usb.InitDeviceLink();
-        usb.OpenReader();
-
-        std::printf("finding the reader among %u other HID interfaces (goal < %.0f ms):\n",
-                    kOtherInterfaces, kGoalMs);
-        std::printf("  from sysfs IDs, in the program: %.1f us; ratio to goal %.4f\n", sysfs,
-                    sysfs / 1000.0 / kGoalMs);
         std::printf(
-            "  krvctl --simulated info, whole process (find, open, firmware, state file): "
-            "%.2f ms; ratio to goal %.3f\n",
-            process / 1000.0, process / 1000.0 / kGoalMs);
+            "krvctl finding the reader among %u other HID interfaces from sysfs IDs, in the "
+            "program: ours %.1f us, reference %.0f ms budget, ratio %.4f (goal <= 1)\n",
+            kOtherInterfaces, sysfs, kGoalMs, sysfs / 1000.0 / kGoalMs);
         std::printf(
-            "  the window's search on the same host pauses %.1f s before it has the reader "
-            "(%s); ratio to goal %.0f\n",
-            static_cast<double>(pause.total) / 1000.0, usb.IsReaderOpen() ? "found" : "not found",
-            static_cast<double>(pause.total) / kGoalMs);
+            "krvctl info among %u other HID interfaces, whole process (find, open, firmware, "
+            "state file): ours %.2f ms, reference %.0f ms budget, ratio %.3f (goal <= 1)\n",
+            kOtherInterfaces, process / 1000.0, kGoalMs, process / 1000.0 / kGoalMs);
         return 0;
       });
 }

@@ -67,20 +67,15 @@ int main(int argc, char** argv) {
           CoreWriteAndVerify(usb, layout, form);
         });
 
-        std::printf("krvctl write --verify (simulated reader), whole process: %.2f ms\n",
-                    process / 1000.0);
-        std::printf("  of which starting the program (krvctl --version): %.2f ms\n",
-                    start / 1000.0);
-        std::printf("  the core calls alone (18 reports out, 17 back): %.1f us\n", core);
-        std::printf(
-            "  process and parsing overhead: ratio %.0f (whole process / core calls); "
-            "%.0f without the program start\n",
-            process / core, (process - start) / core);
         // A real reader answers each report in a USB frame of its own: 35 reports take 35 ms at
-        // least.
+        // least, so the program should add no more than the reader itself takes.
         constexpr double kRealReaderMs = 35.0;
-        std::printf("  beside a real reader's %.0f ms at least for the same reports: ratio %.2f\n",
-                    kRealReaderMs, (process - core) / 1000.0 / kRealReaderMs);
+        std::printf(
+            "krvctl write --verify per process (simulated reader), beside a real reader's 35 "
+            "frames: ours %.2f ms, reference %.0f ms, ratio %.3f (goal <= 1)\n",
+            process / 1000.0, kRealReaderMs, process / 1000.0 / kRealReaderMs);
+        std::printf("  of which starting the program (--version) %.2f ms, the core calls %.1f us\n",
+                    start / 1000.0, core);
         return 0;
       });
 }
