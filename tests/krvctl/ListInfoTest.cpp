@@ -203,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadState{"count_from_one", R"({"readers": [{"failOnCall": {"SetFeature": 0}}]})",
                  "counts from 1"},
         BadState{"reader_ids_elsewhere", R"({"otherInterfaces": [{"ids": "0d3a:001b"}]})",
-                 "are the reader's"}),
+                 "are the reader's"},
+        BadState{"number_beyond_a_double", R"({"readers": [{"reportLength": 1e400}]})",
+                 "cannot be used: number overflow"},
+        BadState{"far_too_large", std::string(1024 * 1024 + 1, ' '),
+                 "cannot be read: it is larger than 1024 KiB"}),
     [](const auto& test) { return test.param.name; });
 
 // The machine's own HID devices: on a host without any, list must say so plainly.
