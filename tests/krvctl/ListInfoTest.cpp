@@ -163,6 +163,17 @@ TEST_F(KrvctlTest, AReaderThatCannotBeOpenedGivesStatus4AndTheFix) {
               HasSubstr("is attached but may not be opened (Permission denied). Fix: echo"));
 }
 
+// A reader's text must not drive the terminal: escape sequences are shown, not obeyed.
+TEST_F(KrvctlTest, InfoShowsControlCharactersOfTheFirmwareEscaped) {
+  WriteState({{"readers", {{{"firmware", "V1\x1b]0;owned\x07\x1b[2J\x01\u0090"}}}}});
+  const Finished text = Simulated({"info"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, "sim:reader  V1\\x1b]0;owned\\x07\\x1b[2J\\x01\\u0090\n");
+  const Finished json = Simulated({"--json", "info"});
+  EXPECT_EQ(Json::parse(json.out)["firmware"], "V1\x1b]0;owned\x07\x1b[2J\x01\u0090");
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(KrvctlTest, AFailedFirmwareQueryGivesStatus5) {
   WriteState({{"readers", {{{"failOnCall", {{"GetFeature", 1}}}}}}});
   const Finished run = Simulated({"info"});
