@@ -285,10 +285,6 @@ const Json& ListIn(const Json& document, const char* key) {
   return document[key];
 }
 
-}  // namespace
-
-namespace {
-
 const char kStateAdvice[] =
     ". Fix the file, or delete it to start again from one factory-fresh reader.";
 
