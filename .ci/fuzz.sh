@@ -13,6 +13,10 @@ declare -A corpus=(
   [SettingFile]=setting_file
   [KeyLayout]=key_layout
   [ReaderReply]=reader_reply
+  [ReportDescriptor]=report_descriptor
+  [SimulatedState]=simulated_state
+  [IniStore]=ini_store
+  [Uevent]=uevent
 )
 [[ -d $root/fuzz/corpus/password_entry ]] && corpus[PasswordEntry]=password_entry
 

@@ -1,14 +1,23 @@
 #include "app/UserStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
 namespace krv {
 
 namespace {
 const QString kApplicationTitle = QStringLiteral("USB");
 }
 
-UserStore::UserStore() : settings_(QSettings::IniFormat, QSettings::UserScope, kApplicationTitle) {}
+UserStore::UserStore() : settings_(QSettings::IniFormat, QSettings::UserScope, kApplicationTitle) {
+  CreateFolderPrivately();
+}
 
-UserStore::UserStore(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {}
+UserStore::UserStore(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {
+  CreateFolderPrivately();
+}
 
 QString UserStore::KeyPath(const QString& section, const QString& key) {
   return section + QLatin1Char('/') + key;
@@ -23,7 +32,30 @@ bool UserStore::Set(const QString& section, const QString& key, const QString& v
   settings_.setValue(KeyPath(section, key), value);
   // Written at once: the program may end without returning through the store's destructor.
   settings_.sync();
+  KeepFilePrivate();
   return settings_.status() == QSettings::NoError;
+}
+
+// The store holds the JIS2 password in a reversible form: only its owner may read it. Qt writes
+// a new file with the umask's permissions each time, so they are set after every write.
+void UserStore::KeepFilePrivate() {
+  QFile::setPermissions(settings_.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Qt would create a missing folder for anyone to look into; folders made for the store are the
+// owner's alone, as the XDG base directory rules ask. Folders that exist are left as they are.
+void UserStore::CreateFolderPrivately() {
+  QStringList missing;
+  for (QString folder = QFileInfo(settings_.fileName()).absolutePath();
+       !QFileInfo::exists(folder);) {
+    missing.prepend(folder);
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent == folder)
+      break;
+    folder = parent;
+  }
+  for (const QString& folder : missing)
+    QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace krv

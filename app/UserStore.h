@@ -22,6 +22,8 @@ class UserStore {
 
  private:
   static QString KeyPath(const QString& section, const QString& key);
+  void KeepFilePrivate();
+  void CreateFolderPrivately();
   QSettings settings_;
 };
 

@@ -149,23 +149,25 @@ std::optional<std::uint16_t> HidrawPlatform::featureReportByteLength(PreparsedHa
   return FeatureReportByteLength(it->second);
 }
 
+int HidrawPlatform::FeatureIoctl(int fd, unsigned long request, std::uint8_t* report) {
+  return Ioctl(fd, request, report);
+}
+
+// Both directions count what the kernel says was moved: a report that went out or came back in
+// part is a failed exchange, never one padded with zeros the device did not send.
 bool HidrawPlatform::setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) {
   // The ioctl encodes the length in 14 bits.
   if (length == 0 || length > 0x3FFF)
     return false;
-  return Ioctl(Fd(handle), HIDIOCSFEATURE(length), report) >= 0;
+  const int sent = FeatureIoctl(Fd(handle), HIDIOCSFEATURE(length), report);
+  return sent >= 0 && static_cast<std::size_t>(sent) >= length;
 }
 
 bool HidrawPlatform::getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) {
   if (length == 0 || length > 0x3FFF)
     return false;
-  const int received = Ioctl(Fd(handle), HIDIOCGFEATURE(length), report);
-  if (received < 0)
-    return false;
-  // A reply overwrites the whole report, however short the device made it.
-  std::fill(report + std::min<std::size_t>(static_cast<std::size_t>(received), length),
-            report + length, std::uint8_t{0});
-  return true;
+  const int received = FeatureIoctl(Fd(handle), HIDIOCGFEATURE(length), report);
+  return received >= 0 && static_cast<std::size_t>(received) >= length;
 }
 
 }  // namespace krv

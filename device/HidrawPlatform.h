@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class HidrawPlatform : public HidPlatform {
   // The hidraw node names ("hidraw0", "hidraw2", "hidraw10", ...) found in `sysClassDir`, in the
   // order of their numbers.
   static std::vector<std::string> ListNodes(const std::string& sysClassDir);
+
+ protected:
+  // A feature-report ioctl: the number of bytes the device took or gave, or -1. Apart, so that
+  // tests can answer as a device that sends less than it was asked for.
+  virtual int FeatureIoctl(int fd, unsigned long request, std::uint8_t* report);
 
  private:
   std::string sysClassDir_;

@@ -210,6 +210,8 @@ bool WindowsHidPlatform::getFeature(PlatformHandle handle, std::uint8_t* report,
                                     std::size_t length) {
   if (length > std::numeric_limits<ULONG>::max())
     return false;
+  // Unlike hidraw, the call tells only success or failure, not how many bytes the device sent,
+  // so a short reply cannot be told apart here.
   return HidD_GetFeature(ToHandle(handle), report, static_cast<ULONG>(length)) != FALSE;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,16 +11,35 @@ namespace krv {
 
 // Paths are UTF-8 on every platform.
 
-// The whole file; nullopt when it cannot be opened or read.
+// The most a file read here may hold. Settings, layout, state and store files are a few
+// kilobytes; a file far larger is a mistake (a wrong name, a device, a log), and reading it whole
+// would cost the operator time and memory before it is refused anyway.
+inline constexpr std::size_t kMaxReadFileBytes = 1024 * 1024;
+
+// The whole file; nullopt when it cannot be opened or read, is a folder, or holds more than
+// `maxBytes`. `error` then says why, in words that follow "the file ... ".
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::string& error,
+                                                       std::size_t maxBytes = kMaxReadFileBytes);
+// The same, for callers that tell the operator the reason themselves.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);
 
 // True when an ordinary file of that name exists (a folder does not count).
 bool OrdinaryFileExists(const std::string& path);
 
 // Writes the bytes to a new file beside `path` and then renames it over `path`, so that the file
-// being replaced stays whole until the new one is complete. On failure nothing at `path` has
-// changed and `error` says why.
+// being replaced stays whole until the new one is complete and on the disk. A symbolic link is
+// followed and the file it names replaced; that file keeps its permissions (and its owner where
+// the user may give it). Anything but an ordinary file, and a file the user may not write, is
+// refused. On failure nothing at `path` has changed, no temporary file is left, and `error` says
+// why.
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
                       std::string& error);
+
+namespace detail {
+// The rename step, replaceable so that tests can make it fail as a full or vanished disk would.
+using RenameCall = int (*)(const char* from, const char* to);
+bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
+                      std::string& error, RenameCall rename);
+}  // namespace detail
 
 }  // namespace krv

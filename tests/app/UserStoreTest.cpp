@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include "app/UserStore.h"
 
 namespace krv {
@@ -45,6 +49,28 @@ TEST_F(UserStoreTest, KeepsASectionPerSectionName) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
   EXPECT_EQ(QString::fromUtf8(file.readAll()), "[KeyCode]\nFile=a.key\n");
 }
+
+#ifdef Q_OS_UNIX
+// The store holds the JIS2 password in a reversible form: the file is its owner's alone after
+// every write, whatever it was before, and so is a folder created for it.
+TEST_F(UserStoreTest, TheFileAndTheFolderItCreatesAreTheOwnersAlone) {
+  const QString folder = temp.filePath(QStringLiteral("made/for/store"));
+  const QString path = folder + QStringLiteral("/USB.ini");
+  const auto mode = [](const QString& file) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0) << file.toStdString();
+    return status.st_mode & 07777;
+  };
+  UserStore store(path);
+  store.Set("KeyCode", "JIS2PWD", "1,2,3");
+  EXPECT_EQ(mode(path), 0600u);
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(temp.filePath(QStringLiteral("made"))), 0700u);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+  store.Set("KeyCode", "File", "a.key");
+  EXPECT_EQ(mode(path), 0600u) << "on every write";
+}
+#endif
 
 }  // namespace
 }  // namespace krv

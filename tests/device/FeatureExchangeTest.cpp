@@ -62,7 +62,12 @@ TEST_F(FeatureExchangeTest, FirmwareTextOfEveryLength) {
   };
   const std::string full(128, 'V');
   for (const Case& c : {Case{"", ""}, Case{"A", "A"}, Case{full, full}, Case{full + "cut", full},
-                        Case{std::string("AB\0CD", 5), "AB"}}) {
+                        Case{std::string("AB\0CD", 5), "AB"},
+                        // Only a zero ends the text; other control bytes are part of it.
+                        Case{"A\x01"
+                             "B\x1b[2J",
+                             "A\x01"
+                             "B\x1b[2J"}}) {
     SimulatedHost h;
     h.addReader().reader->firmware = c.firmware;
     USBIO link(h, pauser);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +61,40 @@ TEST_F(HidrawPlatformTest, SearchOverNodesThatAreNotReadersFindsNothing) {
   usb.OpenReader();
   EXPECT_FALSE(usb.IsReaderOpen());
   EXPECT_EQ(pauser.waits.size(), 2u);
+}
+
+// The kernel says how many bytes went out or came back; a device that moves fewer than the
+// report's length has not answered the command.
+class ShortReplyPlatform : public HidrawPlatform {
+ public:
+  int moved = 0;
+  int calls = 0;
+
+ protected:
+  int FeatureIoctl(int, unsigned long, std::uint8_t* report) override {
+    ++calls;
+    std::fill(report, report + std::max(moved, 0), std::uint8_t{0x5A});
+    return moved;
+  }
+};
+
+TEST_F(HidrawPlatformTest, AReportMovedInPartIsAFailedExchange) {
+  constexpr std::size_t kLength = 131;
+  struct Case {
+    int moved;
+    bool ok;
+  };
+  for (const Case c :
+       {Case{-1, false}, Case{0, false}, Case{3, false}, Case{static_cast<int>(kLength) - 1, false},
+        Case{static_cast<int>(kLength), true}}) {
+    SCOPED_TRACE(c.moved);
+    ShortReplyPlatform platform;
+    platform.moved = c.moved;
+    std::vector<std::uint8_t> report(kLength, 0);
+    EXPECT_EQ(platform.getFeature(PlatformHandle{0}, report.data(), kLength), c.ok);
+    EXPECT_EQ(platform.setFeature(PlatformHandle{0}, report.data(), kLength), c.ok);
+    EXPECT_EQ(platform.calls, 2);
+  }
 }
 
 TEST_F(HidrawPlatformTest, MissingClassFolderIsAnEmptySet) {

@@ -42,6 +42,22 @@ TEST(PasswordHash, MatchesOnlyItsOwnPassword) {
     EXPECT_FALSE(PasswordMatchesHash(other, hash)) << other;
 }
 
+// A difference anywhere in the key must count, the last byte as much as the first.
+TEST(PasswordHash, KeysDifferingInAnyOneByteDoNotMatch) {
+  const std::vector<std::uint8_t> key(kPasswordKeyBytes, 0x5A);
+  EXPECT_TRUE(EqualInConstantTime(key, key));
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    std::vector<std::uint8_t> other = key;
+    other[i] ^= 0x01;
+    EXPECT_FALSE(EqualInConstantTime(key, other)) << "byte " << i;
+  }
+  EXPECT_FALSE(EqualInConstantTime(key, std::span(key).first(key.size() - 1)));
+  const std::string hash = Hash("s3cret");
+  std::string lastByteChanged = hash;
+  lastByteChanged.back() = lastByteChanged.back() == '0' ? '1' : '0';
+  EXPECT_FALSE(PasswordMatchesHash("s3cret", lastByteChanged));
+}
+
 TEST(PasswordHash, SaltsEveryNewHashDifferently) {
   const std::string first = MakePasswordHash("s3cret", kMinPasswordHashIterations).value();
   const std::string second = MakePasswordHash("s3cret", kMinPasswordHashIterations).value();

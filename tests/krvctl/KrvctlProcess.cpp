@@ -1,6 +1,7 @@
 #include "tests/krvctl/KrvctlProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -82,6 +83,10 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+    if (options.asOrdinaryUser && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(126);
+    }
     std::vector<char*> argv;
     static std::string program = KRVCTL_PROGRAM;
     argv.push_back(program.data());

@@ -22,6 +22,9 @@ struct RunOptions {
   std::string input;                       // standard input; closed after it
   std::map<std::string, std::string> env;  // added to the test's own environment
   bool terminalInput = false;              // standard input is a pseudo-terminal
+  // When the tests run as root, krvctl runs as the unprivileged user "nobody" (65534), for whom
+  // file permissions count.
+  bool asOrdinaryUser = false;
 };
 
 // Runs the built krvctl with these arguments and waits for it.

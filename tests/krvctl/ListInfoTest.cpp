@@ -163,6 +163,17 @@ TEST_F(KrvctlTest, AReaderThatCannotBeOpenedGivesStatus4AndTheFix) {
               HasSubstr("is attached but may not be opened (Permission denied). Fix: echo"));
 }
 
+// A reader's text must not drive the terminal: escape sequences are shown, not obeyed.
+TEST_F(KrvctlTest, InfoShowsControlCharactersOfTheFirmwareEscaped) {
+  WriteState({{"readers", {{{"firmware", "V1\x1b]0;owned\x07\x1b[2J\x01\u0090"}}}}});
+  const Finished text = Simulated({"info"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out, "sim:reader  V1\\x1b]0;owned\\x07\\x1b[2J\\x01\\u0090\n");
+  const Finished json = Simulated({"--json", "info"});
+  EXPECT_EQ(Json::parse(json.out)["firmware"], "V1\x1b]0;owned\x07\x1b[2J\x01\u0090");
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(KrvctlTest, AFailedFirmwareQueryGivesStatus5) {
   WriteState({{"readers", {{{"failOnCall", {{"GetFeature", 1}}}}}}});
   const Finished run = Simulated({"info"});
@@ -203,7 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadState{"count_from_one", R"({"readers": [{"failOnCall": {"SetFeature": 0}}]})",
                  "counts from 1"},
         BadState{"reader_ids_elsewhere", R"({"otherInterfaces": [{"ids": "0d3a:001b"}]})",
-                 "are the reader's"}),
+                 "are the reader's"},
+        BadState{"number_beyond_a_double", R"({"readers": [{"reportLength": 1e400}]})",
+                 "cannot be used: number overflow"},
+        BadState{"far_too_large", std::string(1024 * 1024 + 1, ' '),
+                 "cannot be read: it is larger than 1024 KiB"}),
     [](const auto& test) { return test.param.name; });
 
 // The machine's own HID devices: on a host without any, list must say so plainly.

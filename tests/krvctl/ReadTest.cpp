@@ -1,4 +1,6 @@
 // read: the reader's settings as a settings file, written whole or not at all.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tests/krvctl/KrvctlTest.h"
@@ -120,6 +122,106 @@ TEST_F(KrvctlTest, ReadIntoAFolderThatCannotTakeTheFileSaysSo) {
   const Finished run = Simulated({"read", "-o", Path("missing/out.map")});
   EXPECT_EQ(run.status, 6);
   EXPECT_THAT(run.err, HasSubstr("The settings were not saved to " + Path("missing/out.map")));
+}
+
+TEST_F(KrvctlTest, ReadWithADashWritesToStandardOutput) {
+  WriteState({{"readers", {ConfiguredReader()}}});
+  const Finished run = Simulated({"read", "-o", "-"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Simulated({"read"}).out);
+  EXPECT_THAT(FolderEntries(), ElementsAre("config", "state.json"));
+}
+
+struct NotAFile {
+  std::string name;
+  std::string message;
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReadOntoWhatIsNotAFileTest : public KrvctlTest,
+                                   public ::testing::WithParamInterface<NotAFile> {};
+
+// A pipe, a device (reached through a link) and a folder stay what they are: as root,
+// `read -o /dev/null` once replaced the system's /dev/null with a plain file.
+TEST_P(ReadOntoWhatIsNotAFileTest, IsRefusedAndLeftAsItWas) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", Path("null"));
+  std::filesystem::create_directory(Path("folder"));
+  const Finished run = Simulated({"read", "-o", Path(GetParam().name)});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.err, HasSubstr("The settings were not saved to " + Path(GetParam().name) + ": " +
+                                 GetParam().message));
+  EXPECT_EQ(std::filesystem::symlink_status(Path("pipe")).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("null")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_THAT(FolderEntries(), ElementsAre("config", "folder", "null", "pipe", "state.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ReadOntoWhatIsNotAFileTest,
+                         ::testing::Values(NotAFile{"pipe", "it is not an ordinary file"},
+                                           NotAFile{"null", "it is not an ordinary file"},
+                                           NotAFile{"folder", "it is a folder"}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(KrvctlTest, ReadThroughALinkReplacesTheFileItNamesAndKeepsItsPermissions) {
+  WriteState({{"readers", {ConfiguredReader()}}});
+  std::filesystem::create_directory(Path("maps"));
+  WriteFile("maps/station.map", "old");
+  ASSERT_EQ(::chmod(Path("maps/station.map").c_str(), 0640), 0);
+  std::filesystem::create_symlink("maps/station.map", Path("current.map"));
+  const Finished run = Simulated({"read", "-o", Path("current.map")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("current.map")));
+  EXPECT_EQ(ReadFile("maps/station.map"), Simulated({"read"}).out);
+  struct stat status {};
+  ASSERT_EQ(::stat(Path("maps/station.map").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// Permissions count for an ordinary user only, so these run krvctl as one.
+class ReadAsAnOrdinaryUserTest : public KrvctlTest {
+ protected:
+  void SetUp() override {
+    KrvctlTest::SetUp();
+    WriteState({{"readers", {ConfiguredReader()}}});
+    ASSERT_EQ(::chmod(Path("state.json").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(Path("").c_str(), 0777), 0);
+  }
+  Finished ReadAs(const std::string& file) const {
+    RunOptions options;
+    options.asOrdinaryUser = true;
+    return Simulated({"read", "-o", Path(file)}, options);
+  }
+};
+
+TEST_F(ReadAsAnOrdinaryUserTest, AReadOnlyFileIsRefused) {
+  WriteFile("locked.map", "the operator's file");
+  ASSERT_EQ(::chmod(Path("locked.map").c_str(), 0444), 0);
+  const Finished run = ReadAs("locked.map");
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.err, HasSubstr("not saved to " + Path("locked.map") + ": it is read-only"));
+  EXPECT_EQ(ReadFile("locked.map"), "the operator's file");
+  EXPECT_THAT(FolderEntries(), ElementsAre("config", "locked.map", "state.json"));
+}
+
+// In a folder with the sticky bit (as /tmp) only a file's owner may rename over it, so the new
+// file is written and then cannot take the old one's place: it must not be left behind.
+TEST_F(ReadAsAnOrdinaryUserTest, WhenTheRenameFailsNoTemporaryFileIsLeft) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs a file of another user, which only root can make";
+  ASSERT_EQ(::chmod(Path("").c_str(), 01777), 0);
+  WriteFile("shared.map", "the operator's file");
+  ASSERT_EQ(::chmod(Path("shared.map").c_str(), 0666), 0);
+  const Finished run = ReadAs("shared.map");
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.err, HasSubstr("not saved to " + Path("shared.map") +
+                                 ": the file cannot be "
+                                 "replaced"));
+  EXPECT_EQ(ReadFile("shared.map"), "the operator's file");
+  EXPECT_THAT(FolderEntries(), ElementsAre("config", "shared.map", "state.json"));
 }
 
 // A record the window's Restore refuses to show is not turned into a settings file either.

@@ -1,6 +1,9 @@
 // set-read-mode: the JIS2 read mode behind the password that the window's lock uses.
+#include <memory>
+
 #include "jis2lock/PasswordScrambling.h"
 #include "tests/krvctl/KrvctlTest.h"
+#include "tools/krvctl/PasswordInput.h"
 
 namespace krv::ctl::test {
 namespace {
@@ -145,6 +148,62 @@ TEST_F(SetReadModeTest, AtATerminalThePasswordIsTypedWithoutEcho) {
   EXPECT_EQ(ReadModeString(),
             "\x01"
             "77");
+}
+
+}  // namespace
+}  // namespace krv::ctl::test
+
+namespace krv::ctl::test {
+namespace {
+
+class PasswordPromptTest : public SetReadModeTest {
+ protected:
+  void SetUp() override {
+    SetReadModeTest::SetUp();
+    RunOptions options;
+    options.terminalInput = true;
+    prompt_ = std::make_unique<KrvctlProcess>(
+        std::vector<std::string>{"--simulated", Path("state.json"), "set-read-mode", "lock"},
+        WithStore(options));
+    ASSERT_TRUE(prompt_->WaitForError("JIS2 password: ", std::chrono::seconds(10)));
+  }
+  KrvctlProcess& prompt() { return *prompt_; }
+
+ private:
+  std::unique_ptr<KrvctlProcess> prompt_;
+};
+
+// Ctrl+Z gives the shell its terminal back with the echo on; on `fg` the echo must go off again
+// and the password be asked anew, or the rest of it is shown. (Here the program is not really
+// stopped, as no shell controls its terminal; it resumes at once.)
+TEST_F(PasswordPromptTest, AfterCtrlZTheEchoIsOffAgainAndThePromptRepeated) {
+  prompt().Type("\x1a");
+  ASSERT_TRUE(prompt().WaitForError("\nJIS2 password: ", std::chrono::seconds(10)))
+      << "no prompt after resuming";
+  prompt().Type(std::string(kPassword) + "\n");
+  const Finished finished = prompt().Wait();
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  EXPECT_THAT(prompt().TerminalShows(), Not(HasSubstr(kPassword)));
+  EXPECT_EQ(ReadModeString(), "\x01");
+}
+
+TEST_F(PasswordPromptTest, CtrlCEndsWithStatus130AndWritesNothing) {
+  prompt().Type("x\x03");
+  const Finished finished = prompt().Wait();
+  EXPECT_EQ(finished.status, 130);
+  EXPECT_THAT(finished.err, HasSubstr("Interrupted at the password prompt; nothing was written"));
+  EXPECT_EQ(ReadModeString(), "");
+}
+
+// What was typed is overwritten where it lay, not only forgotten.
+TEST(PasswordWipe, OverwritesTheSecretsOwnMemory) {
+  std::string secret(64, 'p');
+  const char* memory = secret.data();
+  const std::size_t length = secret.size();
+  Wipe(secret);
+  EXPECT_TRUE(secret.empty());
+  ASSERT_EQ(secret.data(), memory) << "the memory was given back unwiped";
+  EXPECT_EQ(std::string(memory, length), std::string(length, '\0'));
 }
 
 }  // namespace

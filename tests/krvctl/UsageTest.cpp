@@ -1,4 +1,7 @@
 // The command line itself: help, version and the refusal of wrong arguments.
+#include <sstream>
+#include <tuple>
+
 #include "tests/krvctl/KrvctlTest.h"
 
 namespace krv::ctl::test {
@@ -45,6 +48,26 @@ TEST_F(KrvctlTest, TheStateFileOfTheSimulatedReadersIsDescribed) {
                             "\"unplugAfterCalls\"", "\"plugAtPoll\"", "\"access\""}) {
     EXPECT_THAT(run.out, HasSubstr(field));
   }
+}
+
+// The example of the state file, without the descriptions beside it, is JSON that can be copied
+// into a file as it stands.
+TEST_F(KrvctlTest, TheStateFileExampleIsValidJson) {
+  const Finished run = Run({"help", "simulated"});
+  const std::size_t begin = run.out.find("\n{\n");
+  const std::size_t end = run.out.find("\n}\n");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::string example;
+  std::istringstream lines(run.out.substr(begin + 1, end + 2 - begin));
+  constexpr std::size_t kDescriptionColumn = 39;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || first >= kDescriptionColumn)
+      continue;
+    example += line.substr(0, line.find("   ", first)) + "\n";
+  }
+  EXPECT_NO_THROW(std::ignore = Json::parse(example)) << example;
 }
 
 TEST_F(KrvctlTest, VersionIsOneLine) {

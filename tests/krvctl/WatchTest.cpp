@@ -10,6 +10,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 constexpr auto kLineTimeout = std::chrono::seconds(10);
 
@@ -34,7 +35,7 @@ TEST_F(KrvctlTest, WatchReportsEveryReaderAndAFailureNeverBlocksTheNext) {
                       {{"failOnCall", {{"SetFeature", 8}}}},
                       {{"unplugAfterCalls", 12}, {"unplugAtPoll", Json::array()}},
                       {{"access", "denied"}},
-                      {{"firmware", "E5"}}}));
+                      {{"firmware", "E5\x1b[2J"}}}));
   WriteFile("a.map", SettingsFile({{"PP", "STATION"}}));
   const Finished run = Simulated({"watch", Path("a.map"), "--poll-ms", "5", "--count", "5"});
   EXPECT_EQ(run.status, 1);
@@ -50,7 +51,8 @@ TEST_F(KrvctlTest, WatchReportsEveryReaderAndAFailureNeverBlocksTheNext) {
                            "hold part of the new settings\\. Plug it in again to have "
                            "it prepared anew\\."));
   EXPECT_THAT(lines[3], MatchesRegex("sim:r4  -  failed  [0-9]+ ms  .*Permission denied.*"));
-  EXPECT_THAT(lines[4], MatchesRegex("sim:r5  E5  ok  [0-9]+ ms"));
+  // Shown, not obeyed by the terminal.
+  EXPECT_THAT(lines[4], StartsWith("sim:r5  E5\\x1b[2J  ok  "));
   EXPECT_THAT(lines[5], MatchesRegex("watch ended: 5 readers, 2 ok, 3 failed, [0-9.]+ s"));
   EXPECT_THAT(run.err, HasSubstr("Waiting for readers"));
   // The readers keep what they were sent, in the state file.
@@ -60,14 +62,24 @@ TEST_F(KrvctlTest, WatchReportsEveryReaderAndAFailureNeverBlocksTheNext) {
   EXPECT_EQ(Strings(state["readers"][3])[0], "");
 }
 
+// Read line by line with a time limit of its own: a watch that wrongly keeps the reader "done"
+// would otherwise wait for it for ever.
 TEST_F(KrvctlTest, WatchPreparesAReaderAgainOnlyAfterItWasUnplugged) {
   WriteState({{"readers", {{{"path", "sim:r1"}, {"plugAtPoll", {1, 6}}, {"unplugAtPoll", 4}}}}});
   WriteFile("a.map", SettingsFile());
-  const Finished run =
-      Simulated({"--json", "watch", Path("a.map"), "--poll-ms", "5", "--count", "2"});
+  KrvctlProcess watch({"--simulated", Path("state.json"), "--json", "watch", Path("a.map"),
+                       "--poll-ms", "5", "--count", "2"},
+                      WithStore({}));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<std::string> line = watch.ReadLine(kLineTimeout);
+    ASSERT_TRUE(line) << "line " << i + 1 << " did not come; so far:\n"
+                      << ::testing::PrintToString(lines);
+    lines.push_back(*line);
+  }
+  const Finished run = watch.Wait();
   EXPECT_EQ(run.status, 0);
-  const std::vector<std::string> lines = run.OutLines();
-  ASSERT_THAT(lines, SizeIs(3)) << run.out;
+  EXPECT_EQ(run.out, "") << "nothing after the summary";
   for (int i = 0; i < 2; ++i) {
     const Json reader = Json::parse(lines[i]);
     EXPECT_EQ(reader["path"], "sim:r1");

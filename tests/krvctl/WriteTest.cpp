@@ -208,7 +208,7 @@ TEST_P(FileProblemTest, StopsBeforeAnythingIsSent) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileProblemTest,
     ::testing::Values(
-        FileProblem{"missing", "", {}, "a.map does not exist"},
+        FileProblem{"missing", "", {}, "a.map cannot be read: it does not exist"},
         FileProblem{"mode_out_of_range",
                     SettingsFile({{"TK2M", "7"}}),
                     {},

@@ -144,8 +144,8 @@ created; after each command every reader's memory is written back. All fields ar
     "firmware": "KRV-SIM V1.00",       its firmware version text
     "record": "020202253f3b3f2a3f00014c01250125",
                                        the 16 configuration bytes, in hex
-    "strings": ["", "
-"],           the 14 strings, one Windows-1252 character per byte
+    "strings": ["", "\r\n"],           the 14 strings, one Windows-1252 character per byte;
+                                       JSON escapes such as \r\n allowed
     "keyLayout": ["00...", "...", "...", "..."],
                                        the layout table: 4 blocks of 256 hex digits
     "reportLength": 131,               its feature report length

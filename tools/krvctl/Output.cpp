@@ -11,7 +11,7 @@ void Output::Result(std::string_view text, const Json& object) {
     // UTF-8; replacing anything else keeps one bad byte from losing the whole line.
     results_ << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
   } else {
-    results_ << text << '\n';
+    results_ << Escaped(text) << '\n';
   }
   results_.flush();
 }
@@ -23,38 +23,66 @@ void Output::Bytes(std::span<const std::uint8_t> bytes) {
 }
 
 void Output::Message(std::string_view text) {
-  messages_ << "krvctl: " << text << '\n';
+  messages_ << "krvctl: " << Escaped(text) << '\n';
   messages_.flush();
+}
+
+namespace {
+
+// Escapes a control character as C and JSON write it; C1 controls arrive from the code page as
+// two UTF-8 bytes (the five bytes Windows-1252 leaves undefined), and some terminals obey them.
+bool AppendControl(std::string_view text, std::size_t& i, std::string& out) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  char escaped[8];
+  if (byte < 0x20 || byte == 0x7F) {
+    switch (byte) {
+      case '\r':
+        out += "\\r";
+        return true;
+      case '\n':
+        out += "\\n";
+        return true;
+      case '\t':
+        out += "\\t";
+        return true;
+      default:
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        out += escaped;
+        return true;
+    }
+  }
+  if (byte == 0xC2 && i + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if (next >= 0x80 && next <= 0x9F) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
+      out += escaped;
+      ++i;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!AppendControl(text, i, out))
+      out += text[i];
+  }
+  return out;
 }
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-          out += escaped;
-        } else {
-          out += c;
-        }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"' || text[i] == '\\') {
+      out += '\\';
+      out += text[i];
+    } else if (!AppendControl(text, i, out)) {
+      out += text[i];
     }
   }
   return out + "\"";

@@ -22,6 +22,7 @@ class Output {
       : results_(results), messages_(messages), json_(json) {}
 
   bool json() const { return json_; }
+  // The text has its control characters escaped; the JSON escapes them itself.
   void Result(std::string_view text, const Json& object);
   // Bytes that are themselves the result (a settings file written to standard output).
   void Bytes(std::span<const std::uint8_t> bytes);
@@ -36,6 +37,9 @@ class Output {
 
 // A text as the operator can read it on one line: quoted, control characters escaped.
 std::string Quoted(std::string_view text);
+// The same without the quotes. Every text line goes out through it, so that nothing a reader or a
+// file holds can move the cursor, clear the screen or retitle the terminal.
+std::string Escaped(std::string_view text);
 // Bytes as lower-case hex digits without separators.
 std::string Hex(std::span<const std::uint8_t> bytes);
 std::string HexId(std::uint16_t vendorId, std::uint16_t productId);

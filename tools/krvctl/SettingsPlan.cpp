@@ -59,16 +59,21 @@ std::string RuleOf(std::string_view key) {
   return "a decode mode must be -1 (none), 0 (Disable), 1 (Required) or 2 (Enable)";
 }
 
-std::string Shortened(std::string text) {
+// A line's text for a message, cut before it is decoded: a line may be as long as the file.
+std::string Shortened(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kLongest = 60;
-  if (text.size() > kLongest)
-    text = text.substr(0, kLongest) + "...";
-  return text;
+  if (bytes.size() <= kLongest)
+    return codepage::ToUtf8(bytes);
+  return codepage::ToUtf8(bytes.first(kLongest)) + "...";
+}
+
+std::span<const std::uint8_t> KeyBytesOf(std::span<const std::uint8_t> line) {
+  const auto colon = std::find(line.begin(), line.end(), std::uint8_t{':'});
+  return line.first(static_cast<std::size_t>(colon - line.begin()));
 }
 
 std::string KeyOf(std::span<const std::uint8_t> line) {
-  const std::string text = codepage::ToUtf8(line);
-  return text.substr(0, text.find(':'));
+  return Shortened(KeyBytesOf(line));
 }
 
 // Each line that can end a read does so by its own value alone, so the line to blame is the
@@ -80,29 +85,38 @@ Failure StoppedAt(const std::string& path, std::span<const std::uint8_t> bytes) 
     if (!ReadSettingFile(lines[i], probe, {})) {
       return Failure{ExitCode::FileProblem,
                      "The settings file " + path + " stops at line " + std::to_string(i + 1) +
-                         " (" + Quoted(Shortened(codepage::ToUtf8(lines[i]))) +
-                         "): " + RuleOf(KeyOf(lines[i])) + ". Correct it and run again."};
+                         " (" + Quoted(Shortened(lines[i])) + "): " + RuleOf(KeyOf(lines[i])) +
+                         ". Correct it and run again."};
     }
   }
   return Failure{ExitCode::FileProblem,
                  "The settings file " + path + " cannot be applied. Correct it and run again."};
 }
 
+// One warning per unknown key up to a few, then one line counting the rest: a file of nothing
+// but unknown keys must not bury the terminal.
 std::vector<std::string> UnknownKeyWarnings(const std::string& path,
                                             std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kMostWarnings = 10;
   std::vector<std::string> warnings;
+  std::size_t unknown = 0;
   const std::vector<std::span<const std::uint8_t>> lines = SplitLines(bytes);
   const std::vector<std::string_view>& keys = SettingFileKeys();
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string text = codepage::ToUtf8(lines[i]);
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos)
+    const std::span<const std::uint8_t> key = KeyBytesOf(lines[i]);
+    if (key.size() == lines[i].size())
       continue;
-    const std::string key = text.substr(0, colon);
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+    const std::string_view keyText(reinterpret_cast<const char*>(key.data()), key.size());
+    if (std::find(keys.begin(), keys.end(), keyText) != keys.end())
+      continue;
+    if (++unknown <= kMostWarnings) {
       warnings.push_back(path + " line " + std::to_string(i + 1) + ": unknown key " +
                          Quoted(Shortened(key)) + "; the line was skipped.");
     }
+  }
+  if (unknown > kMostWarnings) {
+    warnings.push_back(path + ": " + std::to_string(unknown - kMostWarnings) +
+                       " more lines with unknown keys were skipped.");
   }
   return warnings;
 }
@@ -121,11 +135,11 @@ Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::stri
                        " chooses the \"Others\" keyboard layout (L:1), and no layout file is "
                        "known: give one with --layout FILE.key."};
   }
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(*layoutPath);
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(*layoutPath, why);
   if (!bytes) {
-    return Failure{ExitCode::FileProblem, "The layout file " + *layoutPath +
-                                              " cannot be read (does it exist?). Nothing was "
-                                              "sent to the reader."};
+    return Failure{ExitCode::FileProblem, "The layout file " + *layoutPath + " cannot be read: " +
+                                              why + ". Nothing was sent to the reader."};
   }
   KeyMapTable table = BuiltInOthersKeyTable();
   const KeyLayoutReadResult read = ReadKeyLayout(*bytes, table);
@@ -157,10 +171,11 @@ const std::array<RecordField, 16>& RecordFields() {
 }
 
 Expected<SettingsFileContents> ReadSettingsFile(const std::string& path) {
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path, why);
   if (!bytes) {
-    const char* why = OrdinaryFileExists(path) ? "cannot be read" : "does not exist";
-    return Failure{ExitCode::FileProblem, "The settings file " + path + " " + why + "."};
+    return Failure{ExitCode::FileProblem,
+                   "The settings file " + path + " cannot be read: " + why + ". Nothing was sent."};
   }
   SettingsFileContents contents{SettingsForm::Initial(), UnknownKeyWarnings(path, *bytes)};
   if (!ReadSettingFile(*bytes, contents.form, {}))

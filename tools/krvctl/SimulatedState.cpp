@@ -285,35 +285,65 @@ const Json& ListIn(const Json& document, const char* key) {
   return document[key];
 }
 
+const char kStateAdvice[] =
+    ". Fix the file, or delete it to start again from one factory-fresh reader.";
+
+// A library message without its prefix, cut so that a huge token in the file stays out of it.
+std::string Reason(const std::exception& e) {
+  std::string text = e.what();
+  if (text.starts_with("[json.exception.")) {
+    const std::size_t end = text.find("] ");
+    if (end != std::string::npos)
+      text.erase(0, end + 2);
+  }
+  constexpr std::size_t kLongest = 120;
+  if (text.size() > kLongest)
+    text = text.substr(0, kLongest) + "...";
+  return text;
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<SimulatedState>> SimulatedState::Load(const std::string& path) {
-  std::unique_ptr<SimulatedState> state(new SimulatedState(path));
-  const std::string advice =
-      ". Fix the file, or delete it to start again from one factory-fresh reader.";
   std::error_code error;
   const auto fsPath = std::filesystem::path(std::u8string(path.begin(), path.end()));
-  if (!std::filesystem::exists(fsPath, error)) {
+  if (!std::filesystem::exists(fsPath, error) && !error)
+    return Parse(path, std::nullopt);
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path, why);
+  if (!bytes) {
+    return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
+                                            " cannot be read: " + why + kStateAdvice};
+  }
+  return Parse(path, *bytes);
+}
+
+Expected<std::unique_ptr<SimulatedState>> SimulatedState::Parse(
+    const std::string& path, const std::optional<std::vector<std::uint8_t>>& bytes) {
+  std::unique_ptr<SimulatedState> state(new SimulatedState(path));
+  if (!bytes) {
     state->document_ = FactoryDocument();
   } else {
-    const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
-    if (!bytes || std::filesystem::is_directory(fsPath, error)) {
-      return Failure{ExitCode::StateFile,
-                     "The simulated reader's state " + path + " cannot be read" + advice};
-    }
     try {
       state->document_ = Json::parse(bytes->begin(), bytes->end());
     } catch (const Json::parse_error& e) {
       return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
                                               " is not valid JSON (at " +
-                                              LineAndColumn(*bytes, e.byte) + ")" + advice};
+                                              LineAndColumn(*bytes, e.byte) + ")" + kStateAdvice};
+    } catch (const std::exception& e) {
+      // A number beyond what a double holds (1e400), and whatever else the parser refuses.
+      return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
+                                              " cannot be used: " + Reason(e) + kStateAdvice};
     }
   }
   try {
     state->Build();
   } catch (const StateError& e) {
-    return Failure{ExitCode::StateFile,
-                   "The simulated reader's state " + path + ": " + e.where + " " + e.what + advice};
+    return Failure{ExitCode::StateFile, "The simulated reader's state " + path + ": " + e.where +
+                                            " " + e.what + kStateAdvice};
+  } catch (const std::exception& e) {
+    return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
+                                            " cannot be used: " + Reason(e) + kStateAdvice};
   }
   return state;
 }
@@ -389,13 +419,17 @@ void SimulatedState::Build() {
   }
 }
 
-Status SimulatedState::Save() {
+std::string SimulatedState::Serialized() {
   for (const Interface& entry : interfaces_) {
     if (entry.reader) {
       StoreMemory(*host_.interfaces[entry.hostIndex].reader, document_["readers"][entry.fileIndex]);
     }
   }
-  const std::string text = document_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return document_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Status SimulatedState::Save() {
+  const std::string text = Serialized();
   std::string error;
   if (!ReplaceFileBytes(path_,
                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,16 @@ class SimulatedState : public ReaderDirectory {
  public:
   // A missing file gives one factory-fresh reader, and the file is created by Save.
   static Expected<std::unique_ptr<SimulatedState>> Load(const std::string& path);
+  // The same from the file's bytes (nullopt: no file yet); `path` is where Save writes.
+  static Expected<std::unique_ptr<SimulatedState>> Parse(
+      const std::string& path, const std::optional<std::vector<std::uint8_t>>& bytes);
 
   // Where the commands send their reports: the simulated host behind the readers' faults.
   HidPlatform& platform() { return faults_; }
   // Writes every reader's memory back, replacing the file only once the new one is complete.
   Status Save();
+  // The state file's text as Save writes it.
+  std::string Serialized();
   // watch looks for readers again: those due now are plugged in or out.
   void NextPoll();
 

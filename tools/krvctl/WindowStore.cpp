@@ -137,7 +137,8 @@ std::string SystemStoreFile() {
 std::optional<std::string> IniValue(std::span<const std::uint8_t> file, std::string_view section,
                                     std::string_view key) {
   const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  std::string_view current;
+  // A copy: a section line continued after a backslash lives only as long as its line.
+  std::string current;
   std::optional<std::string> found;
   std::size_t start = 0;
   while (start < text.size()) {
