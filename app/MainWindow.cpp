@@ -703,11 +703,8 @@ class WindowLayoutFileHost : public LayoutFileHost {
  public:
   explicit WindowLayoutFileHost(Prompter& prompter) : prompter_(prompter) {}
   std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path) override {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-      return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    // The core's reader: a folder, a device or a huge file is refused rather than read whole.
+    return ReadFileBytes(path);
   }
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void ShowInvalidLayoutFile(const std::string& path) override {
@@ -822,11 +819,11 @@ void MainWindow::SelectKeyFile() {
 }
 
 bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  std::string error;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path, error);
   if (!bytes) {
-    ShowProblem("The settings file " + path + " " +
-                (OrdinaryFileExists(path) ? "cannot be read" : "does not exist") +
-                ", so the window was left as it was.");
+    ShowProblem("The settings file " + path + " cannot be read: " + error +
+                ". The window was left as it was.");
     return false;
   }
   // An empty file is one whose writing never happened (a full disk, a copy cut short); applied,

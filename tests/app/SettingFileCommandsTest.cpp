@@ -69,7 +69,10 @@ TEST_F(SettingFileCommandsTest, OpenOfAFileThatCannotBeReadWholeChangesNothingAn
     std::string told;
     int unknownKeys;
   } cases[] = {
-      {PathOf("absent.map"), "The settings file " + PathOf("absent.map") + " does not exist", 0},
+      {PathOf("absent.map"),
+       "The settings file " + PathOf("absent.map") + " cannot be read: it does not exist", 0},
+      {temp.path().toStdString(),
+       "The settings file " + temp.path().toStdString() + " cannot be read: it is a folder", 0},
       {broken, "The settings file " + broken + " cannot be used: line 3 (TK1M)", 1},
       {last, "The settings file " + last + " cannot be used: line 2 (L)", 0},
       {first, "The settings file " + first + " cannot be used: line 1 (JIS2Prohibit)", 0},
