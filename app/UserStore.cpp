@@ -3,10 +3,21 @@
 namespace krv {
 
 namespace {
+#ifdef _WIN32
+// Where classic Windows programs titled "USB" keep their settings: a layout file or password
+// that an earlier tool stored there is read and kept.
+const QString kRegistryPath =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\USB");
+#else
 const QString kApplicationTitle = QStringLiteral("USB");
-}
+#endif
+}  // namespace
 
+#ifdef _WIN32
+UserStore::UserStore() : settings_(kRegistryPath, QSettings::NativeFormat) {}
+#else
 UserStore::UserStore() : settings_(QSettings::IniFormat, QSettings::UserScope, kApplicationTitle) {}
+#endif
 
 UserStore::UserStore(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {}
 
