@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the core and its Windows backend for 64-bit and 32-bit Windows with MinGW-w64 and
 # runs the tests of both builds under Wine, in a fresh Wine prefix that is thrown away afterwards.
+# Then the win64-app stage: the window (krvconfig.exe) and its tests, built against a static Qt
+# for Windows (scripts/qt-mingw.sh), the tests run under Wine on Qt's offscreen platform, and
+# krvconfig.exe started on Xvfb with Qt's windows platform, with a screenshot in the build folder
+# (win64-app/krvconfig-window.png).
 #
 # Environment:
 #   KRV_WIN_BUILD_DIR  where the build folders go (default: build-win in the repository); each
@@ -29,6 +33,12 @@ for tool in cmake ctest wine wineserver x86_64-w64-mingw32-g++-posix i686-w64-mi
     exit 2
   fi
 done
+for tool in Xvfb xwd xwdtopnm pnmtopng xwininfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "missing $tool: install xvfb x11-apps x11-utils netpbm" >&2
+    exit 2
+  fi
+done
 
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
@@ -42,9 +52,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+xvfb_pid=
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -92,13 +104,101 @@ build() {
   return 1
 }
 
-# run_tests ARCH
+# The window and its tests, against the static Qt for Windows.
+build_app() {
+  local dir=$build_root/win64-app start=$SECONDS qt
+  echo "== win64-app: Qt for Windows"
+  if ! qt=$(bash "$repo/scripts/qt-mingw.sh" | tail -1) || [[ -z $qt ]]; then
+    result[win64-app]="FAIL: no Qt for Windows (see above)"
+    status=1
+    return 1
+  fi
+  qt_seconds=$((SECONDS - start))
+  start=$SECONDS
+  echo "== win64-app: configure and build in $dir"
+  # Qt's toolchain file finds the Qt prefix and chain-loads the project's own MinGW toolchain.
+  if cmake -S "$repo" -B "$dir" "${generator[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw.cmake" -DKRV_MINGW_ARCH=x86_64 \
+    -DQT_HOST_PATH=/usr \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$wine64_loader" \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+    -DKRV_WERROR=ON -DKRV_BUILD_APP=ON -DKRV_BUILD_BENCH=OFF &&
+    cmake --build "$dir" --parallel "$jobs"; then
+    build_seconds[win64-app]=$((SECONDS - start))
+    return 0
+  fi
+  result[win64-app]="FAIL: the build failed (see above)"
+  status=1
+  return 1
+}
+
+# Starts krvconfig.exe with Qt's windows platform on a virtual X display and photographs the
+# screen once its main window is up. The program is started from a folder of its own with a
+# default settings file beside it, as a user unpacks it; without a reader it then shows the
+# main window with the "not found" message over it.
+show_window() {
+  local dir=$build_root/win64-app shot=$build_root/win64-app/krvconfig-window.png
+  local display_file=$scratch/xvfb-display program_dir=$scratch/krvconfig
+  mkdir -p "$program_dir"
+  cp "$dir/app/krvconfig.exe" "$program_dir/"
+  cp "$repo/fuzz/corpus/setting_file/initial.map" "$program_dir/KRV_default.Map"
+  # Wine's desktop process was started without a display: a new one starts on Xvfb.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w || true
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local waited=0
+  while [[ ! -s $display_file ]] && ((waited < 100)); do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if [[ ! -s $display_file ]]; then
+    window_result="FAIL: Xvfb did not start"
+    return 1
+  fi
+  local display_name
+  display_name=":$(head -1 "$display_file")"
+  echo "== win64-app: krvconfig.exe on Xvfb $display_name"
+  (cd "$program_dir" && DISPLAY=$display_name timeout -s KILL 120 \
+    "$wine64_loader" krvconfig.exe -platform windows </dev/null >"$scratch/krvconfig.log" 2>&1) &
+  local program=$!
+  # The main window is found by its title among the X windows Wine made; the program has a
+  # minute to show it.
+  local shown=0
+  for ((waited = 0; waited < 60; waited++)); do
+    if DISPLAY=$display_name xwininfo -root -tree 2>/dev/null | grep -q '"[^"]*Configuration Utility[^"]*"'; then
+      shown=1
+      break
+    fi
+    sleep 1
+  done
+  # A few seconds more for the message box over it to be drawn.
+  if ((shown)); then sleep 5; fi
+  DISPLAY=$display_name xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot" 2>/dev/null || true
+  kill -KILL "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+  if ((shown)) && [[ -s $shot ]]; then
+    window_result="the main window was on screen after ${waited} s, screenshot $shot"
+    return 0
+  fi
+  window_result="FAIL: no main window on screen within 60 s, screenshot $shot"
+  echo "krvconfig.exe said:" && cat "$scratch/krvconfig.log"
+  return 1
+}
+
+# run_tests ARCH [CTEST_ARGUMENTS...]
 run_tests() {
   local arch=$1 dir=$build_root/$1 start=$SECONDS log
+  shift
   log=$scratch/ctest-$arch.log
   echo "== $arch: tests under Wine"
   local ok=1
-  (cd "$dir" && ctest --output-on-failure --timeout 300) 2>&1 | tee "$log" || ok=0
+  (cd "$dir" && ctest --output-on-failure --timeout 300 "$@") 2>&1 | tee "$log" || ok=0
   local summary smoke
   summary=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
   smoke=$(grep -ho 'Wine search smoke: .*' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null |
@@ -114,9 +214,12 @@ run_tests() {
 }
 
 total_start=$SECONDS
-built64=0 built32=0
+built64=0 built32=0 built_app=0 qt_seconds=0 window_result=
 build win64 x86_64 "$wine64_loader" && built64=1
 build win32 i686 wine && built32=1
+app_start=$SECONDS
+build_app && built_app=1
+app_build_end=$SECONDS
 
 echo "== starting Wine in $WINEPREFIX"
 # Started before any test, and kept running: otherwise the first program to need Wine starts it,
@@ -124,6 +227,11 @@ echo "== starting Wine in $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 "$wine64_loader" wineboot --init </dev/null >/dev/null 2>&1
+# Wine starts its desktop process for the first program with a window and ends it a few seconds
+# after the last such program. Started by a window test, it would inherit ctest's output pipe,
+# and that test would last until it ended (about 20 s more). Started here, outside ctest, it
+# stays for the whole run; wineserver -k ends it.
+"$wine64_loader" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 
 if ((built64)); then run_tests win64; fi
 
@@ -141,8 +249,21 @@ if ((built32)); then
   fi
 fi
 
+if ((built_app)); then
+  app_tests_start=$SECONDS
+  # The core tests of this build already ran in the win64 stage: here the window's tests and
+  # the check that no program, the window included, holds a shipped password in clear.
+  run_tests win64-app -R '^(App\.|Jis2\.BuiltInPasswordsAbsentFromPrograms$)' -j "$jobs"
+  if ! show_window; then status=1; fi
+  app_seconds=$((app_build_end - app_start + SECONDS - app_tests_start))
+  # The search smoke test belongs to the win64 stage.
+  app_line=${result[win64-app]/; smoke test not part of this build/}
+  result[win64-app]="$app_line; Qt ${qt_seconds} s; window: $window_result; stage $app_seconds s"
+fi
+
 echo
 echo "== Windows cross builds ($((SECONDS - total_start)) s in all)"
 echo "win64: ${result[win64]}"
 echo "win32: ${result[win32]}"
+echo "win64-app: ${result[win64-app]}"
 exit "$status"

@@ -8,12 +8,24 @@
 namespace krv {
 
 namespace {
+#ifdef _WIN32
+// Where classic Windows programs titled "USB" keep their settings: a layout file or password
+// that an earlier tool stored there is read and kept.
+const QString kRegistryPath =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\USB");
+#else
 const QString kApplicationTitle = QStringLiteral("USB");
-}
+#endif
+}  // namespace
 
+#ifdef _WIN32
+// The registry keeps its own access rights; only the INI file needs making private.
+UserStore::UserStore() : settings_(kRegistryPath, QSettings::NativeFormat) {}
+#else
 UserStore::UserStore() : settings_(QSettings::IniFormat, QSettings::UserScope, kApplicationTitle) {
   CreateFolderPrivately();
 }
+#endif
 
 UserStore::UserStore(const QString& filePath) : settings_(filePath, QSettings::IniFormat) {
   CreateFolderPrivately();
@@ -39,7 +51,8 @@ bool UserStore::Set(const QString& section, const QString& key, const QString& v
 // The store holds the JIS2 password in a reversible form: only its owner may read it. Qt writes
 // a new file with the umask's permissions each time, so they are set after every write.
 void UserStore::KeepFilePrivate() {
-  QFile::setPermissions(settings_.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+  if (settings_.format() == QSettings::IniFormat)
+    QFile::setPermissions(settings_.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Qt would create a missing folder for anyone to look into; folders made for the store are the

@@ -6,7 +6,8 @@
 namespace krv {
 
 // The per-user values the utility keeps between runs (the layout file's path, the scrambled JIS2
-// password), by section and key, in an INI file under the application title "USB".
+// password), by section and key: on Windows in the registry, under the key classic programs
+// titled "USB" use, elsewhere in an INI file under the application title "USB".
 class UserStore {
  public:
   // The operator's own store.

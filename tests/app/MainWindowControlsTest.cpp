@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -277,7 +278,7 @@ TEST_F(ControlsTest, CaptionEndsInTheVersion) {
 struct KeyFileCase {
   const char* description;
   const char* stored;    // null: nothing stored
-  const char* expected;  // null: the program folder followed by "/germany.key"
+  const char* expected;  // null: the program folder followed by "germany.key", in native form
 };
 
 TEST_F(ControlsTest, KeyFileComesFromTheStoreOrDefaultsToTheProgramFolder) {
@@ -290,8 +291,9 @@ TEST_F(ControlsTest, KeyFileComesFromTheStoreOrDefaultsToTheProgramFolder) {
     if (c.stored)
       store->Set(QStringLiteral("KeyCode"), QStringLiteral("File"), c.stored);
     Open();
-    const QString expected =
-        c.expected ? QString::fromUtf8(c.expected) : ProgramFolder() + "/germany.key";
+    const QString expected = c.expected
+                                 ? QString::fromUtf8(c.expected)
+                                 : QDir::toNativeSeparators(ProgramFolder() + "/germany.key");
     EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), expected);
   }
 }

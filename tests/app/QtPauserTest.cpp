@@ -4,12 +4,32 @@
 #include <chrono>
 #include <ctime>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "app/QtPauser.h"
 
 namespace krv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Processor time used by this process so far. On Windows std::clock() counts time since the
+// start of the process, idle or not.
+double ProcessorMs() {
+#ifdef _WIN32
+  FILETIME creation, exit, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+    return 0.0;
+  const auto hundredNs = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return static_cast<double>(hundredNs(kernel) + hundredNs(user)) / 10000.0;
+#else
+  return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
 
 TEST(QtPauserTest, NeverReturnsBeforeTheTimeAsked) {
   QtPauser pauser;
@@ -30,10 +50,9 @@ TEST(QtPauserTest, TheWindowKeepsHandlingEventsWhileWaiting) {
 
 TEST(QtPauserTest, WaitingLeavesTheProcessorIdle) {
   QtPauser pauser;
-  const std::clock_t cpuBefore = std::clock();
+  const double cpuBefore = ProcessorMs();
   pauser.PauseWithEvents(400);
-  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-  EXPECT_LT(cpuMs, 100.0);
+  EXPECT_LT(ProcessorMs() - cpuBefore, 100.0);
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 
 #include "app/UserStore.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#endif
+
 namespace krv {
 namespace {
 
@@ -69,6 +76,66 @@ TEST_F(UserStoreTest, TheFileAndTheFolderItCreatesAreTheOwnersAlone) {
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
   store.Set("KeyCode", "File", "a.key");
   EXPECT_EQ(mode(path), 0600u) << "on every write";
+}
+#endif
+
+#ifdef _WIN32
+const wchar_t kClassicSection[] = L"Software\\VB and VBA Program Settings\\USB\\KeyCode";
+
+std::optional<std::wstring> ReadClassic(const wchar_t* name) {
+  wchar_t buffer[512];
+  DWORD size = sizeof buffer;
+  if (RegGetValueW(HKEY_CURRENT_USER, kClassicSection, name, RRF_RT_REG_SZ, nullptr, buffer,
+                   &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return std::wstring(buffer);
+}
+
+// Writes a string value the way classic programs store a setting.
+bool WriteClassic(const wchar_t* name, const std::wstring& value) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, kClassicSection, name, REG_SZ, value.c_str(),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// The operator's own registry values are put back as they were.
+class ClassicValueKeeper {
+ public:
+  explicit ClassicValueKeeper(const wchar_t* name) : name_(name), saved_(ReadClassic(name)) {}
+  ~ClassicValueKeeper() {
+    if (saved_)
+      WriteClassic(name_, *saved_);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kClassicSection, name_);
+  }
+  ClassicValueKeeper(const ClassicValueKeeper&) = delete;
+  ClassicValueKeeper& operator=(const ClassicValueKeeper&) = delete;
+
+ private:
+  const wchar_t* name_;
+  std::optional<std::wstring> saved_;
+};
+
+TEST(UserStoreRegistryTest, SharesValuesWithClassicProgramsInTheRegistry) {
+  const struct {
+    const wchar_t* name;
+    std::wstring earlier;
+    std::wstring stored;
+  } cases[] = {
+      {L"File", L"C:\\Layouts\\french.key", L"D:\\KRV\\germany.key"},
+      {L"JIS2PWD", L"x=;[ 1", L"a b\\c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromWCharArray(c.name).toStdString());
+    ClassicValueKeeper keeper(c.name);
+    ASSERT_TRUE(WriteClassic(c.name, c.earlier));
+    const QString key = QString::fromWCharArray(c.name);
+    {
+      UserStore store;
+      EXPECT_EQ(store.Get("KeyCode", key), QString::fromStdWString(c.earlier));
+      ASSERT_TRUE(store.Set("KeyCode", key, QString::fromStdWString(c.stored)));
+    }
+    EXPECT_EQ(ReadClassic(c.name), c.stored);
+  }
 }
 #endif
 
