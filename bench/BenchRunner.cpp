@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
   // the warnings would bury the figures: the programs get a private one for the run.
   std::string runtimeFolder;
   if (!std::getenv("XDG_RUNTIME_DIR")) {
-    std::string pattern = "/tmp/krv-bench-runtime-XXXXXX";
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "krv-bench-runtime-XXXXXX").string();
     if (mkdtemp(pattern.data())) {
       runtimeFolder = pattern;
       setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
