@@ -43,11 +43,8 @@ Expected<ReaderContents> ReadBack(ReaderLink& link) {
   ReaderContents contents;
   if (!ReadAllStringSettings(link.usb(), contents.texts))
     return link.ExchangeFailure("reading its strings");
-  std::vector<std::uint8_t> reply;
-  if (!Program_Get_MSR_Output_Mode(link.usb(), reply) || reply.size() < kConfigEndByte)
+  if (!ReadReaderConfig(link.usb(), contents.record))
     return link.ExchangeFailure("reading its configuration record");
-  std::copy(reply.begin() + kConfigFirstByte, reply.begin() + kConfigEndByte,
-            contents.record.begin());
   return contents;
 }
 
