@@ -28,6 +28,7 @@
 
 #include "app/SettingTextEditing.h"
 #include "app/UserStore.h"
+#include "app/dialogs/DialogFit.h"
 #include "files/DefaultSettingFile.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
@@ -112,10 +113,6 @@ QFont DefaultFont(double scale) {
   font.setResolveMask(QFont::AllPropertiesResolved);
   return font;
 }
-
-// Room for the title bar and the frame the window system puts around the window.
-constexpr int kFrameAllowanceWidth = 16;
-constexpr int kFrameAllowanceHeight = 40;
 
 // The designed controls inside `page` that the Tab key reaches, in reading order: row by row from
 // the top, left to right within a row. Controls whose tops lie within half a line of each other

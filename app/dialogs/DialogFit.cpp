@@ -15,9 +15,6 @@ namespace {
 
 // The title bar's icon, close box and margins beside the title text.
 constexpr int kTitleBarExtra = 120;
-// Room for the title bar and the frame around the dialog.
-constexpr int kFrameWidth = 16;
-constexpr int kFrameHeight = 40;
 // Below this, in points on the screen's own pixels, a font is no longer worth reading; the
 // dialog then stays as large as that.
 constexpr double kSmallestPointSize = 6.0;
@@ -35,7 +32,8 @@ void FitDialog(QDialog& dialog) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen)
     return;
-  const QSize room = screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
+  const QSize room =
+      screen->availableGeometry().size() - QSize(kFrameAllowanceWidth, kFrameAllowanceHeight);
   // A scaled screen draws each point with more pixels, so a smaller size stays readable there.
   const double smallest = kSmallestPointSize / std::max(1.0, screen->devicePixelRatio());
   for (int attempt = 0; attempt < 10; ++attempt) {
