@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -105,6 +106,25 @@ QPlainTextEdit* MakeMultiLine(QPlainTextEdit* box, Qt::ScrollBarPolicy verticalS
   return box;
 }
 
+// The designed face, or the first of its look-alikes that this system has. Only a family the
+// system has is named: for each one it lacks, the toolkit asks the system for substitutes, which
+// costs more at start-up than everything else the window draws.
+QFont DesignedFont(double scale) {
+  const QStringList installed = QFontDatabase::families();
+  QFont font;
+  for (const char* family :
+       {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"}) {
+    if (installed.contains(QLatin1String(family), Qt::CaseInsensitive)) {
+      font.setFamily(QString::fromLatin1(family));
+      break;
+    }
+  }
+  // None of them: the system's own sans-serif face.
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSizeF(9.75 * scale);
+  return font;
+}
+
 // The toolkit's own font, marked as set so that it is not replaced by the window's font.
 QFont DefaultFont(double scale) {
   QFont font = QApplication::font();
@@ -160,14 +180,7 @@ MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString
   setObjectName(QStringLiteral("Form1_KRV"));
   setWindowTitle(kDesignedCaption);
   gridScale_ = FitScale();
-  QFont font(QStringLiteral("MS Sans Serif"));
-  // The designed face is missing on most systems; the fallbacks keep its narrow proportions.
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                    QStringLiteral("DejaVu Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(9.75 * gridScale_);
-  setFont(font);
+  setFont(DesignedFont(gridScale_));
   setFixedSize(Twips(0, 0, kWindowWidth, kWindowHeight).size());
 
   BuildOutsideTabs();

@@ -2,17 +2,21 @@
 // installation has, ending at the main window's first paint; or, with --reference, a program that
 // shows an empty QWidget and ends at its first paint, as the yardstick. Each prints the monotonic
 // clock (which the bench's own clock shares) at that paint. The platform is the caller's
-// (QT_QPA_PLATFORM), offscreen when none is given. --without-default-file starts the utility as
-// an installation without its file would, on the box about it, which is how the bench's bound on
-// the first paint is tested.
+// (QT_QPA_PLATFORM), offscreen when none is given. --program-folder DIR starts the utility from
+// DIR as an installed program, making the default settings file there when it is missing;
+// --without-default-file starts it as an installation without its file would, on the box about
+// it, which is how the bench's bound on the first paint is tested.
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -52,14 +56,20 @@ class QuitOnFirstPaint : public QObject {
   bool painted_ = false;
 };
 
+QString DefaultSettingFilePath(const QString& folder) {
+  return folder + QLatin1Char('/') + QString::fromUtf8(krv::kDefaultSettingFileName.data());
+}
+
 // The default settings file an installation ships, so that the start-up has no box to wait on.
 bool PutDefaultSettingFile(const QString& folder) {
   const auto bytes = krv::WriteSettingFileBytes(krv::SettingsForm::Initial());
   std::string error;
-  return bytes && krv::ReplaceFileBytes((folder + QLatin1Char('/') +
-                                         QString::fromUtf8(krv::kDefaultSettingFileName.data()))
-                                            .toStdString(),
-                                        *bytes, error);
+  return bytes &&
+         krv::ReplaceFileBytes(DefaultSettingFilePath(folder).toStdString(), *bytes, error);
+}
+
+bool HasDefaultSettingFile(const QString& folder) {
+  return QFileInfo(DefaultSettingFilePath(folder)).isFile();
 }
 
 }  // namespace
@@ -75,13 +85,27 @@ int main(int argc, char** argv) {
     empty.show();
     return app.exec();
   }
-  QTemporaryDir folder;
   const bool withoutFile = argc > 1 && std::strcmp(argv[1], "--without-default-file") == 0;
-  if (!folder.isValid() || (!withoutFile && !PutDefaultSettingFile(folder.path()))) {
-    std::fprintf(stderr, "startup: no scratch folder for the default settings file\n");
+  const bool givenFolder = argc > 2 && std::strcmp(argv[1], "--program-folder") == 0;
+  std::optional<QTemporaryDir> scratch;
+  QString folder;
+  bool ready = false;
+  if (givenFolder) {
+    // An installation's folder holds its default settings file before the program starts: it is
+    // made once, by the first run, so that making it does not count as the start-up's own work.
+    folder = QString::fromLocal8Bit(argv[2]);
+    ready =
+        QDir().mkpath(folder) && (HasDefaultSettingFile(folder) || PutDefaultSettingFile(folder));
+  } else {
+    scratch.emplace();
+    folder = scratch->path();
+    ready = scratch->isValid() && (withoutFile || PutDefaultSettingFile(folder));
+  }
+  if (!ready) {
+    std::fprintf(stderr, "startup: no folder with a default settings file\n");
     return 1;
   }
-  krv::UserStore store(folder.filePath(QStringLiteral("USB.ini")));
+  krv::UserStore store(folder + QStringLiteral("/USB.ini"));
   krv::SimulatedHost host;
   host.addOtherDevices(2);
   host.addReader();
@@ -89,6 +113,6 @@ int main(int argc, char** argv) {
   app.installEventFilter(&quit);
   // Only the scratch folder, when the operator's own folders might hold a file.
   return Startup::Run(
-      app, host, store, folder.path(),
-      withoutFile ? std::vector<std::string>{} : Startup::DefaultSettingFiles(folder.path()));
+      app, host, store, folder,
+      withoutFile ? std::vector<std::string>{} : Startup::DefaultSettingFiles(folder));
 }
