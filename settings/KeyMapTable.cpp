@@ -94,11 +94,11 @@ KeyMapTable BuiltInOthersKeyTable() {
   return table;
 }
 
-KeyLayoutReadResult KeyLayoutOpenError() {
+KeyLayoutReadResult KeyLayoutOpenError(bool fileExists) {
   KeyLayoutReadResult r;
   r.outcome = KeyLayoutReadResult::Outcome::ReadError;
-  r.errorNumber = 53;
-  r.errorDescription = "File not found";
+  r.errorNumber = fileExists ? 75 : 53;
+  r.errorDescription = fileExists ? "Path/File access error" : "File not found";
   return r;
 }
 

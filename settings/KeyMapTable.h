@@ -41,8 +41,10 @@ struct KeyLayoutReadResult {
 // the window processes its events.
 KeyLayoutReadResult ReadKeyLayout(std::span<const std::uint8_t> file, KeyMapTable& table,
                                   const std::function<void()>& beforeEachLine = {});
-// The error when the file cannot be opened at all.
-KeyLayoutReadResult KeyLayoutOpenError();
+// The error when the file cannot be opened at all: 53 "File not found" when there is no such
+// file, 75 "Path/File access error" when there is one that cannot be read (no permission, too
+// large), so that the operator is not sent looking for a file that is there.
+KeyLayoutReadResult KeyLayoutOpenError(bool fileExists);
 
 // Command 0x30: the table in four blocks of 128 bytes. Stops at the first failed block, which
 // closes the connection; blocks sent stay sent. False without sending when the device's report

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "files/FileBytes.h"
 #include "settings/ReaderConfig.h"
 #include "settings/StringSettings.h"
 
@@ -38,7 +39,8 @@ bool ReadKeyLayoutFile(const std::string& path, KeyMapTable& others, LayoutFileH
   // rest from the table before it, so the table changes only once the whole file was read.
   KeyMapTable read = others;
   const KeyLayoutReadResult result =
-      file ? ReadKeyLayout(*file, read, [&host] { host.ProcessEvents(); }) : KeyLayoutOpenError();
+      file ? ReadKeyLayout(*file, read, [&host] { host.ProcessEvents(); })
+           : KeyLayoutOpenError(OrdinaryFileExists(path));
   switch (result.outcome) {
     case KeyLayoutReadResult::Outcome::Complete:
       others = read;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -135,9 +137,17 @@ TEST_F(UpdateRestoreTest, OthersWithALayoutFileThatStopsSendsNoLayout) {
     const char* path;
     const char* told;
   };
+  // A file that is there but cannot be read (the host's answer for it is nothing) is not
+  // "not found".
+  const std::filesystem::path there =
+      std::filesystem::temp_directory_path() / "krv-unreadable-layout.key";
+  std::ofstream(there) << "k = 0, 4\r\n";
+  const std::string unreadable = there.string();
+  const std::string unreadableTold = "75 Path/File access error: " + unreadable;
   for (const Case& c :
        {Case{"de.key", "invalid de.key"}, Case{"short.key", "62 Input past end of file: short.key"},
-        Case{"missing.key", "53 File not found: missing.key"}}) {
+        Case{"missing.key", "53 File not found: missing.key"},
+        Case{unreadable.c_str(), unreadableTold.c_str()}}) {
     SCOPED_TRACE(c.path);
     files.told.clear();
     host.clearLog();
@@ -152,6 +162,7 @@ TEST_F(UpdateRestoreTest, OthersWithALayoutFileThatStopsSendsNoLayout) {
     EXPECT_EQ(tables.others, BuiltInOthersKeyTable());
     EXPECT_EQ(reader().keyLayout, KeyMapTable{}) << "no layout reached the reader";
   }
+  std::filesystem::remove(there);
 }
 
 TEST_F(UpdateRestoreTest, OthersWithAWholeLayoutFileSendsIt) {
