@@ -61,6 +61,18 @@ TEST_F(DefaultSettingFileSearchTest, TheWindowAppliesTheFirstFileOfTheListAndBox
   EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QStringLiteral("<CR>"));
 }
 
+#ifdef _WIN32
+// On Windows the program's folder, where the zip puts the file beside the program, comes first.
+TEST_F(DefaultSettingFileSearchTest, TheProgramsOwnFolderComesFirst) {
+  const QString folder = temp.filePath(QStringLiteral("unpacked"));
+  const std::vector<std::string> files = Startup::DefaultSettingFiles(folder);
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files.front(),
+            QDir::toNativeSeparators(folder + QStringLiteral("/KRV_default.Map")).toStdString());
+}
+#endif
+
+#ifndef _WIN32
 // The installed program's list from the system's folders: program folder, the operator's
 // configuration, the installation's data folder beside the program, the system's data folders;
 // the operator's data folder is not among them.
@@ -94,6 +106,7 @@ TEST_F(DefaultSettingFileSearchTest, AnInstalledProgramLooksInItsFolderThenTheUs
                        in("opt/bin"), in("home/.config/krvconfig"), in("opt/share/krvconfig"),
                        in("usr/local/share/krvconfig"), in("usr/share/krvconfig")}));
 }
+#endif
 
 // The file an installation ships holds exactly what the window saves when it starts without one.
 TEST_F(DefaultSettingFileSearchTest, TheShippedFileIsWhatTheWindowSavesFromItsInitialValues) {
