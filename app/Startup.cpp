@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <utility>
 
+#include "app/FontConfigWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/QtPauser.h"
 #include "app/QtPrompter.h"
@@ -61,6 +62,7 @@ std::vector<std::string> DefaultSettingFiles(const QString& programFolder) {
 
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
         const QString& programFolder, std::vector<std::string> defaultSettingFiles) {
+  krv::FinishFontConfigWarmUp();
   krv::QtPauser pauser;
   krv::USBIO usb(platform, pauser);
   usb.InitDeviceLink();
@@ -73,6 +75,7 @@ int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
 }
 
 int Main(int argc, char** argv) {
+  krv::StartFontConfigWarmUp();
   QApplication app(argc, argv);
   // The title the per-user store and every message box go by.
   QApplication::setApplicationName(QStringLiteral("USB"));

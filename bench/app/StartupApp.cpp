@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/FontConfigWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "app/UserStore.h"
@@ -77,8 +78,12 @@ bool HasDefaultSettingFile(const QString& folder) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the utility's own main; the reference program draws no text and reads no fonts.
+  const bool reference = argc > 1 && std::strcmp(argv[1], "--reference") == 0;
+  if (!reference)
+    krv::StartFontConfigWarmUp();
   QApplication app(argc, argv);
-  if (argc > 1 && std::strcmp(argv[1], "--reference") == 0) {
+  if (reference) {
     QWidget empty;
     QuitOnFirstPaint quit(&empty);
     app.installEventFilter(&quit);
