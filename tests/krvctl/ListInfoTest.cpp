@@ -221,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot be read: it is larger than 1024 KiB"}),
     [](const auto& test) { return test.param.name; });
 
-// The machine's own HID devices: on a host without any, list must say so plainly.
+// The machine's own HID devices: on a host without any, list must say so plainly. Linux's hidraw
+// folder; the Windows search has its own test (WindowsSearchTest).
+#ifndef _WIN32
 TEST_F(KrvctlTest, ListOnAMachineWithoutHidDevicesSaysSo) {
   std::error_code error;
   if (!std::filesystem::is_empty("/sys/class/hidraw", error) && !error)
@@ -231,6 +233,7 @@ TEST_F(KrvctlTest, ListOnAMachineWithoutHidDevicesSaysSo) {
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, HasSubstr("No reader found: this machine has no HID interfaces at all"));
 }
+#endif
 
 }  // namespace
 }  // namespace krv::ctl::test
