@@ -2,6 +2,8 @@
 // registry calls as the window (or an older tool) writes it, and read by krvctl.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "tests/krvctl/KrvctlTest.h"
 #include "tools/krvctl/WindowStore.h"
 
@@ -111,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"huge", REG_SZ, Utf16Bytes(std::wstring(40000, L'x')),
                  "holds 80002 bytes, far more than a file name"}),
     [](const auto& test) { return test.param.name; });
+
+// The administrator's file is where the window's Qt looks for it: USB.ini in the machine-wide
+// application data folder, which Windows also names in the environment.
+TEST(SystemStoreFile, IsUsbIniInTheMachineWideDataFolder) {
+  const char* programData = std::getenv("ProgramData");
+  ASSERT_NE(programData, nullptr);
+  EXPECT_EQ(SystemStoreFile(), std::string(programData) + "\\USB.ini");
+}
 
 }  // namespace
 }  // namespace krv::ctl::test

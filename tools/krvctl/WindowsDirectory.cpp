@@ -90,16 +90,6 @@ const char* ErrorName(DWORD error) {
   }
 }
 
-std::string WindowsNoPermissionFix() {
-  return "Windows denies this account access to the reader: run krvctl in the account logged "
-         "in at this machine, or ask the administrator whether a device policy blocks it";
-}
-
-std::string WindowsFailingFix() {
-  return "unplug the reader and plug it in again; the Device Manager shows whether Windows "
-         "reports a problem with it";
-}
-
 }  // namespace
 
 std::optional<HidIds> ParseInterfacePathIds(std::string_view path) {
@@ -157,7 +147,7 @@ OpenCheck WindowsDirectory::CheckOpen(const std::string& path) {
     const std::string detail = WindowsErrorText(error);
     switch (error) {
       case ERROR_ACCESS_DENIED:
-        return {OpenState::NoPermission, detail, WindowsNoPermissionFix()};
+        return {OpenState::NoPermission, detail, NoPermissionFix()};
       case ERROR_SHARING_VIOLATION:
         return {OpenState::BusyOrFailing, detail, BusyFix()};
       case ERROR_FILE_NOT_FOUND:
@@ -167,20 +157,20 @@ OpenCheck WindowsDirectory::CheckOpen(const std::string& path) {
       case ERROR_INVALID_NAME:
         return {OpenState::Gone, detail, {}};
       default:
-        return {OpenState::BusyOrFailing, detail, WindowsFailingFix()};
+        return {OpenState::BusyOrFailing, detail, FailingFix()};
     }
   }
   // As on Linux, an open alone is not enough: the search also needs the feature report's length.
   PHIDP_PREPARSED_DATA data = nullptr;
   if (!HidD_GetPreparsedData(handle.get(), &data) || data == nullptr)
-    return {OpenState::BusyOrFailing, "its report descriptor cannot be read", WindowsFailingFix()};
+    return {OpenState::BusyOrFailing, "its report descriptor cannot be read", FailingFix()};
   HIDP_CAPS caps{};
   const bool capsRead = HidP_GetCaps(data, &caps) == HIDP_STATUS_SUCCESS;
   HidD_FreePreparsedData(data);
   if (!capsRead)
-    return {OpenState::BusyOrFailing, "its report descriptor cannot be read", WindowsFailingFix()};
+    return {OpenState::BusyOrFailing, "its report descriptor cannot be read", FailingFix()};
   if (caps.FeatureReportByteLength == 0)
-    return {OpenState::BusyOrFailing, "it describes no feature report", WindowsFailingFix()};
+    return {OpenState::BusyOrFailing, "it describes no feature report", FailingFix()};
   return {};
 }
 
