@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the core and its Windows backend for 64-bit and 32-bit Windows with MinGW-w64 and
-# runs the tests of both builds under Wine, in a fresh Wine prefix that is thrown away afterwards.
+# Cross-builds the core, its Windows backend and krvctl.exe for 64-bit and 32-bit Windows with
+# MinGW-w64 and runs the tests of both builds under Wine (krvctl's too), in a fresh Wine prefix
+# that is thrown away afterwards.
 # Then the win64-app stage: the window (krvconfig.exe) and its tests, built against a static Qt
 # for Windows (scripts/qt-mingw.sh), the tests run under Wine on Qt's offscreen platform, and
 # krvconfig.exe started on Xvfb with Qt's windows platform, with a screenshot in the build folder

@@ -1,5 +1,13 @@
 #include "tests/krvctl/KrvctlProcess.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -8,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -21,6 +30,262 @@
 #endif
 
 namespace krv::ctl::test {
+
+namespace {
+
+// In a sanitizer build a finding ends the program with a status a test may expect anyway.
+void CheckForSanitizerFindings(const Finished& finished) {
+  for (const char* report : {"Sanitizer", "runtime error:"}) {
+    if (finished.err.find(report) != std::string::npos)
+      ADD_FAILURE() << "krvctl reported a sanitizer finding:\n" << finished.err;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> Finished::OutLines() const {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    lines.push_back(out.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::string> KrvctlProcess::ReadLine(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const std::size_t end = outBuffer_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = outBuffer_.substr(0, end);
+      outBuffer_.erase(0, end + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Pump(std::min(left, std::chrono::milliseconds(50))))
+      return std::nullopt;
+  }
+}
+
+bool KrvctlProcess::WaitForError(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (errBuffer_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Pump(std::min(left, std::chrono::milliseconds(50))))
+      return errBuffer_.find(text) != std::string::npos;
+  }
+  return true;
+}
+
+Finished RunKrvctl(const std::vector<std::string>& arguments, const RunOptions& options) {
+  KrvctlProcess process(arguments, options);
+  return process.Wait();
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty())
+    return {};
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+  return out;
+}
+
+// One argument as the C runtime's parser splits the command line: quotes around it, backslashes
+// doubled where a quote follows them.
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
+// The test's own environment with `changes` replacing or adding variables, as CreateProcessW
+// takes it: NAME=VALUE strings one after another, an empty one at the end.
+std::wstring Environment(const std::map<std::string, std::string>& changes) {
+  std::map<std::wstring, std::wstring> variables;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+      const std::wstring text = entry;
+      // A name starts after the first character, so that the drive variables ("=C:") stay whole.
+      const std::size_t equals = text.find(L'=', 1);
+      if (equals != std::wstring::npos)
+        variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (const auto& [name, value] : changes) variables[Wide(name)] = Wide(value);
+  std::wstring block;
+  for (const auto& [name, value] : variables) block += name + L"=" + value + L'\0';
+  return block + L'\0';
+}
+
+}  // namespace
+
+struct KrvctlProcess::Windows {
+  HANDLE process = nullptr;
+  DWORD id = 0;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string out;  // read from the pipes, not yet taken by Pump
+  std::string err;
+  bool outEnded = false;
+  bool errEnded = false;
+  std::thread outReader;
+  std::thread errReader;
+
+  void Read(HANDLE pipe, std::string& into, bool& ended) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      const std::lock_guard lock(mutex);
+      into.append(buffer, got);
+      changed.notify_all();
+    }
+    CloseHandle(pipe);
+    const std::lock_guard lock(mutex);
+    ended = true;
+    changed.notify_all();
+  }
+};
+
+KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const RunOptions& options)
+    : windows_(std::make_unique<Windows>()) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE in[2], out[2], err[2];
+  if (!CreatePipe(&in[0], &in[1], &inheritable, 0) ||
+      !CreatePipe(&out[0], &out[1], &inheritable, 0) ||
+      !CreatePipe(&err[0], &err[1], &inheritable, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  // The test's ends stay with the test.
+  for (HANDLE own : {in[1], out[0], err[0]}) SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+
+  std::wstring commandLine = Quoted(Wide(KRVCTL_PROGRAM));
+  for (const std::string& a : arguments) commandLine += L" " + Quoted(Wide(a));
+  std::wstring environment = Environment(options.env);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in[0];
+  startup.hStdOutput = out[1];
+  startup.hStdError = err[1];
+  PROCESS_INFORMATION started{};
+  // A console of its own without a window, so that Ctrl+C can be sent to it (see Signal); its
+  // standard streams are the pipes all the same.
+  const BOOL created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                      environment.data(), nullptr, &startup, &started);
+  const DWORD error = GetLastError();
+  for (HANDLE child : {in[0], out[1], err[1]}) CloseHandle(child);
+  if (!created) {
+    for (HANDLE own : {in[1], out[0], err[0]}) CloseHandle(own);
+    throw std::runtime_error("CreateProcessW failed: error " + std::to_string(error));
+  }
+  CloseHandle(started.hThread);
+  windows_->process = started.hProcess;
+  windows_->id = started.dwProcessId;
+  Windows& w = *windows_;
+  w.outReader = std::thread([&w, pipe = out[0]] { w.Read(pipe, w.out, w.outEnded); });
+  w.errReader = std::thread([&w, pipe = err[0]] { w.Read(pipe, w.err, w.errEnded); });
+  std::size_t written = 0;
+  while (written < options.input.size()) {
+    DWORD n = 0;
+    if (!WriteFile(in[1], options.input.data() + written,
+                   static_cast<DWORD>(options.input.size() - written), &n, nullptr) ||
+        n == 0) {
+      break;
+    }
+    written += n;
+  }
+  CloseHandle(in[1]);
+}
+
+KrvctlProcess::~KrvctlProcess() {
+  Windows& w = *windows_;
+  if (w.process) {
+    TerminateProcess(w.process, 137);
+    WaitForSingleObject(w.process, INFINITE);
+    CloseHandle(w.process);
+  }
+  // The pipes end with the process, and the readers with them.
+  if (w.outReader.joinable())
+    w.outReader.join();
+  if (w.errReader.joinable())
+    w.errReader.join();
+}
+
+bool KrvctlProcess::Pump(std::chrono::milliseconds timeout) {
+  Windows& w = *windows_;
+  std::unique_lock lock(w.mutex);
+  w.changed.wait_for(lock, timeout, [&] {
+    return !w.out.empty() || !w.err.empty() || (w.outEnded && w.errEnded);
+  });
+  outBuffer_ += w.out;
+  errBuffer_ += w.err;
+  w.out.clear();
+  w.err.clear();
+  return !(w.outEnded && w.errEnded);
+}
+
+void KrvctlProcess::Signal(int number) {
+  Windows& w = *windows_;
+  if (number != SIGINT) {
+    TerminateProcess(w.process, 128 + static_cast<UINT>(number));
+    return;
+  }
+  // Ctrl+C goes to every process of a console: the test joins krvctl's console for as long as it
+  // takes to send it, and ignores Ctrl+C itself from then on.
+  FreeConsole();
+  if (!AttachConsole(w.id)) {
+    ADD_FAILURE() << "cannot attach to krvctl's console: error " << GetLastError();
+    return;
+  }
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+    ADD_FAILURE() << "cannot send Ctrl+C: error " << GetLastError();
+  FreeConsole();
+}
+
+Finished KrvctlProcess::Wait() {
+  Windows& w = *windows_;
+  while (Pump(std::chrono::milliseconds(1000))) {
+  }
+  WaitForSingleObject(w.process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(w.process, &code);
+  CloseHandle(w.process);
+  w.process = nullptr;
+  Finished finished;
+  finished.status = static_cast<int>(code);
+  finished.out = std::move(outBuffer_);
+  finished.err = std::move(errBuffer_);
+  CheckForSanitizerFindings(finished);
+  return finished;
+}
+
+#else
+
 namespace {
 
 void WriteAll(int fd, const std::string& text) {
@@ -47,19 +312,6 @@ bool Drain(int fd, std::string& into) {
 }
 
 }  // namespace
-
-std::vector<std::string> Finished::OutLines() const {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find('\n', start);
-    lines.push_back(out.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos)
-      break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const RunOptions& options) {
   int in[2], out[2], err[2];
@@ -137,33 +389,6 @@ bool KrvctlProcess::Pump(std::chrono::milliseconds timeout) {
   return out_ >= 0 || err_ >= 0;
 }
 
-std::optional<std::string> KrvctlProcess::ReadLine(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    const std::size_t end = outBuffer_.find('\n');
-    if (end != std::string::npos) {
-      std::string line = outBuffer_.substr(0, end);
-      outBuffer_.erase(0, end + 1);
-      return line;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !Pump(std::min(left, std::chrono::milliseconds(50))))
-      return std::nullopt;
-  }
-}
-
-bool KrvctlProcess::WaitForError(const std::string& text, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (errBuffer_.find(text) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !Pump(std::min(left, std::chrono::milliseconds(50))))
-      return errBuffer_.find(text) != std::string::npos;
-  }
-  return true;
-}
-
 void KrvctlProcess::Type(const std::string& text) {
   WriteAll(terminal_, text);
 }
@@ -192,17 +417,10 @@ Finished KrvctlProcess::Wait() {
   finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   finished.out = std::move(outBuffer_);
   finished.err = std::move(errBuffer_);
-  // In a sanitizer build a finding ends the program with a status a test may expect anyway.
-  for (const char* report : {"Sanitizer", "runtime error:"}) {
-    if (finished.err.find(report) != std::string::npos)
-      ADD_FAILURE() << "krvctl reported a sanitizer finding:\n" << finished.err;
-  }
+  CheckForSanitizerFindings(finished);
   return finished;
 }
 
-Finished RunKrvctl(const std::vector<std::string>& arguments, const RunOptions& options) {
-  KrvctlProcess process(arguments, options);
-  return process.Wait();
-}
+#endif
 
 }  // namespace krv::ctl::test

@@ -1,9 +1,12 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +24,12 @@ struct Finished {
 struct RunOptions {
   std::string input;                       // standard input; closed after it
   std::map<std::string, std::string> env;  // added to the test's own environment
-  bool terminalInput = false;              // standard input is a pseudo-terminal
+#ifndef _WIN32
+  bool terminalInput = false;  // standard input is a pseudo-terminal
   // When the tests run as root, krvctl runs as the unprivileged user "nobody" (65534), for whom
   // file permissions count.
   bool asOrdinaryUser = false;
+#endif
 };
 
 // Runs the built krvctl with these arguments and waits for it.
@@ -40,13 +45,16 @@ class KrvctlProcess {
 
   // The next line of standard output, or nullopt when none came within the timeout.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  // On Windows SIGINT is a Ctrl+C in the program's console, and any other number ends it.
   void Signal(int number);
   // Waits until standard error holds `text`; false when it did not come within the timeout.
   bool WaitForError(const std::string& text, std::chrono::milliseconds timeout);
+#ifndef _WIN32
   // Typed at the pseudo-terminal (with RunOptions::terminalInput).
   void Type(const std::string& text);
   // Everything the pseudo-terminal has shown so far: the echo of what was typed.
   std::string TerminalShows();
+#endif
   // Waits for the end; what was not read by ReadLine is in `out`.
   Finished Wait();
 
@@ -54,10 +62,16 @@ class KrvctlProcess {
   // Reads what is there, waiting at most `timeout`; false once both streams have ended.
   bool Pump(std::chrono::milliseconds timeout);
 
+#ifdef _WIN32
+  // The process, and the threads that read its two pipes into the buffers.
+  struct Windows;
+  std::unique_ptr<Windows> windows_;
+#else
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
   int terminal_ = -1;  // the pseudo-terminal's controlling side, when there is one
+#endif
   std::string outBuffer_;
   std::string errBuffer_;
 };

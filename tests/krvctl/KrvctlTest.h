@@ -5,6 +5,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,20 @@ class KrvctlTest : public ::testing::Test {
   Finished Simulated(const std::vector<std::string>& arguments, RunOptions options = {}) const;
   Finished Run(const std::vector<std::string>& arguments, RunOptions options = {}) const;
   RunOptions WithStore(RunOptions options) const;
+  // The window's per-user store holding `value` as "KeyCode"/`key`, where the window keeps it:
+  // the INI file in the test's folder on Linux, the registry on Windows.
+  void StoreInWindow(const std::string& key, const std::string& value) const;
 
  private:
   std::string folder_;
+#ifdef _WIN32
+  // The values the account had before the test, put back after it.
+  std::map<std::string, std::optional<std::wstring>> savedStore_;
+#endif
 };
+
+// A new, empty folder under the system's temporary folder, named from `prefix`.
+std::string NewTemporaryFolder(const std::string& prefix);
 
 // A settings file as the window writes it: the 31 keys in order with the window's initial
 // values, CR LF after each line, `changes` replacing values.

@@ -40,6 +40,15 @@ TEST_P(ListTest, TellsEachReaderStateApartWithItsFix) {
     EXPECT_THAT(run.err, HasSubstr(GetParam().message));
 }
 
+// The fix for a reader that may not be opened: the udev rule on Linux; Windows has no rule.
+#ifdef _WIN32
+const std::string kNoPermissionFix = "Windows denies this account access to the reader";
+const std::string kNoPermissionFixWord = "device policy";
+#else
+const std::string kNoPermissionFix = "echo 'SUBSYSTEM==\"hidraw\"";
+const std::string kNoPermissionFixWord = "udevadm";
+#endif
+
 const Json kKeyboard = {{"path", "sim:keyboard"}, {"ids", "046d:c31c"}};
 const Json kMouse = {{"path", "sim:mouse"}, {"ids", "046d:c52b"}};
 
@@ -54,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"no_permission",
                  {{"readers", {{{"path", "sim:r1"}, {"access", "denied"}}}}},
                  4,
-                 {"sim:r1  no-permission  Permission denied  fix: echo 'SUBSYSTEM==\"hidraw\""},
+                 {"sim:r1  no-permission  Permission denied  fix: " + kNoPermissionFix},
                  ""},
         ListCase{"busy_and_failing",
                  {{"readers",
@@ -89,7 +98,7 @@ TEST_F(KrvctlTest, ListGivesOneJsonObjectPerReader) {
   const Json denied = Json::parse(run.OutLines()[0]);
   EXPECT_EQ(denied["path"], "sim:r1");
   EXPECT_EQ(denied["state"], "no-permission");
-  EXPECT_THAT(denied["fix"].get<std::string>(), HasSubstr("udevadm"));
+  EXPECT_THAT(denied["fix"].get<std::string>(), HasSubstr(kNoPermissionFixWord));
   EXPECT_EQ(Json::parse(run.OutLines()[1]), Json({{"path", "sim:r2"}, {"state", "ready"}}));
 }
 
@@ -159,8 +168,8 @@ TEST_F(KrvctlTest, AReaderThatCannotBeOpenedGivesStatus4AndTheFix) {
   const Finished run = Simulated({"info"});
   EXPECT_EQ(run.status, 4);
   EXPECT_THAT(run.out, IsEmpty());
-  EXPECT_THAT(run.err,
-              HasSubstr("is attached but may not be opened (Permission denied). Fix: echo"));
+  EXPECT_THAT(run.err, HasSubstr("is attached but may not be opened (Permission denied). Fix: " +
+                                 kNoPermissionFix));
 }
 
 // A reader's text must not drive the terminal: escape sequences are shown, not obeyed.
@@ -221,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot be read: it is larger than 1024 KiB"}),
     [](const auto& test) { return test.param.name; });
 
-// The machine's own HID devices: on a host without any, list must say so plainly.
+// The machine's own HID devices: on a host without any, list must say so plainly. Linux's hidraw
+// folder; the Windows search has its own test (WindowsSearchTest).
+#ifndef _WIN32
 TEST_F(KrvctlTest, ListOnAMachineWithoutHidDevicesSaysSo) {
   std::error_code error;
   if (!std::filesystem::is_empty("/sys/class/hidraw", error) && !error)
@@ -231,6 +242,7 @@ TEST_F(KrvctlTest, ListOnAMachineWithoutHidDevicesSaysSo) {
   EXPECT_THAT(run.out, IsEmpty());
   EXPECT_THAT(run.err, HasSubstr("No reader found: this machine has no HID interfaces at all"));
 }
+#endif
 
 }  // namespace
 }  // namespace krv::ctl::test

@@ -1,5 +1,7 @@
 // read: the reader's settings as a settings file, written whole or not at all.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 
@@ -145,26 +147,41 @@ class ReadOntoWhatIsNotAFileTest : public KrvctlTest,
                                    public ::testing::WithParamInterface<NotAFile> {};
 
 // A pipe, a device (reached through a link) and a folder stay what they are: as root,
-// `read -o /dev/null` once replaced the system's /dev/null with a plain file.
+// `read -o /dev/null` once replaced the system's /dev/null with a plain file. FIFOs and the
+// device nodes are Linux's; on Windows the folder is the case there is.
 TEST_P(ReadOntoWhatIsNotAFileTest, IsRefusedAndLeftAsItWas) {
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/null", Path("null"));
+#endif
   std::filesystem::create_directory(Path("folder"));
   const Finished run = Simulated({"read", "-o", Path(GetParam().name)});
   EXPECT_EQ(run.status, 6);
   EXPECT_THAT(run.err, HasSubstr("The settings were not saved to " + Path(GetParam().name) + ": " +
                                  GetParam().message));
+#ifndef _WIN32
   EXPECT_EQ(std::filesystem::symlink_status(Path("pipe")).type(), std::filesystem::file_type::fifo);
   EXPECT_TRUE(std::filesystem::is_symlink(Path("null")));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   EXPECT_THAT(FolderEntries(), ElementsAre("config", "folder", "null", "pipe", "state.json"));
+#else
+  EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
+  EXPECT_THAT(FolderEntries(), ElementsAre("config", "folder", "state.json"));
+#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ReadOntoWhatIsNotAFileTest,
-                         ::testing::Values(NotAFile{"pipe", "it is not an ordinary file"},
-                                           NotAFile{"null", "it is not an ordinary file"},
-                                           NotAFile{"folder", "it is a folder"}),
+const NotAFile kNotAFile[] = {
+#ifndef _WIN32
+    {"pipe", "it is not an ordinary file"},
+    {"null", "it is not an ordinary file"},
+#endif
+    {"folder", "it is a folder"}};
+
+INSTANTIATE_TEST_SUITE_P(Targets, ReadOntoWhatIsNotAFileTest, ::testing::ValuesIn(kNotAFile),
                          [](const auto& test) { return test.param.name; });
+
+// File modes, links and other users are Linux's: these stay Linux-only.
+#ifndef _WIN32
 
 TEST_F(KrvctlTest, ReadThroughALinkReplacesTheFileItNamesAndKeepsItsPermissions) {
   WriteState({{"readers", {ConfiguredReader()}}});
@@ -223,6 +240,7 @@ TEST_F(ReadAsAnOrdinaryUserTest, WhenTheRenameFailsNoTemporaryFileIsLeft) {
   EXPECT_EQ(ReadFile("shared.map"), "the operator's file");
   EXPECT_THAT(FolderEntries(), ElementsAre("config", "shared.map", "state.json"));
 }
+#endif
 
 // A record the window's Restore refuses to show is not turned into a settings file either.
 TEST_F(KrvctlTest, ReadOfAnOutOfRangeListValueFailsAndWritesNothing) {

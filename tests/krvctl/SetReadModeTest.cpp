@@ -23,7 +23,7 @@ class SetReadModeTest : public KrvctlTest {
   }
   // The window's store holding `password` as the window keeps it.
   void StorePassword(const std::string& password) const {
-    WriteFile("config/USB.ini", "[KeyCode]\nJIS2PWD=\"" + EncodePassword(password) + "\"\n");
+    StoreInWindow("JIS2PWD", EncodePassword(password));
   }
   Finished WithPassword(const std::vector<std::string>& arguments, const std::string& typed) const {
     std::vector<std::string> all = {"set-read-mode"};
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Passwords, PasswordRefusalTest,
                          [](const auto& test) { return test.param.name; });
 
 TEST_F(SetReadModeTest, ADamagedStoredPasswordIsExplained) {
-  WriteFile("config/USB.ini", "[KeyCode]\nJIS2PWD=\"1,2,3\"\n");
+  StoreInWindow("JIS2PWD", "1,2,3");
   const Finished run = WithPassword({"lock"}, kPassword);
   EXPECT_EQ(run.status, 7);
   EXPECT_THAT(run.err,
@@ -133,6 +133,9 @@ TEST_F(SetReadModeTest, WithoutATerminalThePasswordMustBePipedIn) {
   EXPECT_EQ(ReadModeString(), "");
 }
 
+// The prompt at a terminal: a pseudo-terminal, Ctrl+Z and POSIX signals are Linux's. The Windows
+// console prompt is checked in WindowsConsolePasswordTest.
+#ifndef _WIN32
 TEST_F(SetReadModeTest, AtATerminalThePasswordIsTypedWithoutEcho) {
   RunOptions options;
   options.terminalInput = true;
@@ -194,6 +197,7 @@ TEST_F(PasswordPromptTest, CtrlCEndsWithStatus130AndWritesNothing) {
   EXPECT_THAT(finished.err, HasSubstr("Interrupted at the password prompt; nothing was written"));
   EXPECT_EQ(ReadModeString(), "");
 }
+#endif
 
 // What was typed is overwritten where it lay, not only forgotten.
 TEST(PasswordWipe, OverwritesTheSecretsOwnMemory) {

@@ -25,7 +25,7 @@ TEST_F(ShippedPasswordTest, WithNothingStoredTheDefaultPasswordOpensTheLock) {
 }
 
 TEST_F(ShippedPasswordTest, TheMasterPasswordOpensTheLockInAnyLetterCase) {
-  WriteFile("config/USB.ini", "[KeyCode]\nJIS2PWD=\"151,19,91,128,71,129,125,139,129,127,\"\n");
+  StoreInWindow("JIS2PWD", "151,19,91,128,71,129,125,139,129,127,");
   EXPECT_EQ(SetLock(Upper(krv::test::ShippedMasterPassword())), 0);
   // A stored password replaces the default one.
   EXPECT_EQ(SetLock(krv::test::ShippedDefaultPassword()), 7);

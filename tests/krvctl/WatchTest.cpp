@@ -1,6 +1,8 @@
 // watch: the provisioning station, against simulated readers plugged in and out over time.
 #include <signal.h>
 
+#include <regex>
+
 #include "tests/krvctl/KrvctlTest.h"
 
 namespace krv::ctl::test {
@@ -8,9 +10,14 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
+
+// The whole text matches the ECMAScript pattern. GoogleTest's own expressions are POSIX ones on
+// Linux but a small subset without bracket expressions on Windows; std::regex is the same on both.
+MATCHER_P(MatchesRegex, pattern, std::string("matches ") + pattern) {
+  return std::regex_match(arg, std::regex(pattern));
+}
 
 constexpr auto kLineTimeout = std::chrono::seconds(10);
 

@@ -86,7 +86,7 @@ TEST_F(KrvctlTest, WriteSendsTheLayoutFileForOthers) {
 TEST_F(KrvctlTest, WriteTakesTheLayoutFileChosenInTheWindow) {
   WriteFile("a.map", SettingsFile({{"L", "1"}}));
   WriteFile("de.key", LayoutFile());
-  WriteFile("config/USB.ini", "[KeyCode]\nFile=" + Path("de.key") + "\n");
+  StoreInWindow("File", Path("de.key"));
   const Finished run = Simulated({"write", Path("a.map")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err,

@@ -1,12 +1,33 @@
 #include "tools/krvctl/Backend.h"
 
-#include "device/HidrawPlatform.h"
 #include "tools/krvctl/SimulatedState.h"
+
+#ifdef _WIN32
+#include "device/WindowsHidPlatform.h"
+#include "tools/krvctl/WindowsDirectory.h"
+#else
+#include "device/HidrawPlatform.h"
 #include "tools/krvctl/SysfsDirectory.h"
+#endif
 
 namespace krv::ctl {
 namespace {
 
+#ifdef _WIN32
+class SystemBackend : public Backend {
+ public:
+  ReaderDirectory& directory() override { return directory_; }
+  HidPlatform& platform() override { return platform_; }
+  // Windows lists a device interface only once its driver is ready, and access to it does not
+  // change afterwards: there is no node whose permissions a rule sets a moment later, so an open
+  // refused at first will be refused on any retry as well.
+  unsigned SettleMilliseconds() const override { return 0; }
+
+ private:
+  WindowsDirectory directory_;
+  WindowsHidPlatform platform_;
+};
+#else
 class SystemBackend : public Backend {
  public:
   ReaderDirectory& directory() override { return directory_; }
@@ -17,6 +38,7 @@ class SystemBackend : public Backend {
   SysfsDirectory directory_;
   HidrawPlatform platform_;
 };
+#endif
 
 class SimulatedBackend : public Backend {
  public:

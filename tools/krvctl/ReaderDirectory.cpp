@@ -11,6 +11,7 @@
 namespace krv::ctl {
 namespace {
 
+#ifndef _WIN32
 // Where udev looks for rules, in the order it prefers them.
 constexpr const char* kRuleFolders[] = {"/etc/udev/rules.d", "/usr/lib/udev/rules.d",
                                         "/lib/udev/rules.d"};
@@ -22,6 +23,7 @@ bool RuleInstalled() {
     return std::filesystem::exists(std::filesystem::path(folder) / kRuleFile, error);
   });
 }
+#endif
 
 std::string JoinPaths(const std::vector<std::string>& paths) {
   std::string out;
@@ -103,6 +105,14 @@ const char* StateName(OpenState state) {
   return "unknown";
 }
 
+#ifdef _WIN32
+// Windows has no rule to install: a HID device is open to every local account unless a device
+// policy or a driver that holds it says otherwise.
+std::string NoPermissionFix() {
+  return "Windows denies this account access to the reader: run krvctl in the account logged "
+         "in at this machine, or ask the administrator whether a device policy blocks it";
+}
+#else
 std::string NoPermissionFix() {
   if (RuleInstalled()) {
     // The rule hands the node to the user at the machine's seat, not to remote logins.
@@ -117,6 +127,7 @@ std::string NoPermissionFix() {
   return std::string("echo '") + rule + "' | sudo tee /etc/udev/rules.d/" + kRuleFile +
          " && sudo udevadm control --reload && sudo udevadm trigger";
 }
+#endif
 
 std::string BusyFix() {
   return "another program holds the reader: close it (the utility's window or another krvctl) "
@@ -124,7 +135,12 @@ std::string BusyFix() {
 }
 
 std::string FailingFix() {
+#ifdef _WIN32
+  return "unplug the reader and plug it in again; the Device Manager shows whether Windows "
+         "reports a problem with it";
+#else
   return "unplug the reader and plug it in again; `dmesg | tail` shows what the system saw";
+#endif
 }
 
 }  // namespace krv::ctl

@@ -36,7 +36,11 @@ Expected<PreparedWrite> PrepareWrite(Session& session) {
     session.out.Message("--layout is not used: " + path +
                         " chooses the built-in English layout (L:0).");
   } else if (file->form.languageIndex == 1 && !layout) {
-    layout = RememberedLayoutFile();
+    const StoreValue remembered = RememberedLayoutFile();
+    if (!remembered.problem.empty())
+      session.out.Message("The layout file chosen in the utility's window is not used: " +
+                          remembered.problem);
+    layout = remembered.text;
     if (layout)
       session.out.Message("Using the layout file chosen in the utility's window: " + *layout);
   }

@@ -16,7 +16,7 @@ namespace {
 class StorePasswordEntry : public PasswordEntry {
  public:
   std::string Read() const override {
-    return IniFileValue(UserStoreFile(), "KeyCode", "JIS2PWD").value_or("");
+    return UserStoreValue("KeyCode", "JIS2PWD").text.value_or("");
   }
   bool Write(const std::string&) override { return false; }
 };
@@ -73,7 +73,7 @@ ExitCode SetReadMode(Session& session) {
           std::string(kPasswordError) +
           " The JIS2 password was not accepted; nothing was written to the reader.";
       if (store.CurrentSource() == Jis2PasswordStore::Source::Unreadable) {
-        message += " The password stored in " + UserStoreFile() +
+        message += " The password stored in " + UserStoreName() +
                    " cannot be read back, so only the master password opens the lock until a new "
                    "password is set in the utility's window.";
       }

@@ -1,4 +1,8 @@
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +23,27 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> stopRequested{false};
 
+#ifdef _WIN32
+// The first Ctrl+C or Ctrl+Break lets the reader being written finish; a second one is left to
+// the system's own handler, which ends the program at once. The console closing ends it anyway,
+// whatever a handler answers.
+BOOL WINAPI RequestStop(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+    return FALSE;
+  return stopRequested.exchange(true) ? FALSE : TRUE;
+}
+
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    stopRequested = false;
+    SetConsoleCtrlHandler(RequestStop, TRUE);
+  }
+  ~StopOnSignals() { SetConsoleCtrlHandler(RequestStop, FALSE); }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+};
+#else
 // The first Ctrl+C lets the reader being written finish; a second one ends the program at once.
 extern "C" void RequestStop(int number) {
   stopRequested = true;
@@ -46,6 +71,7 @@ class StopOnSignals {
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
 };
+#endif
 
 // Sleeps, waking early when a stop is asked for.
 void Wait(std::chrono::milliseconds duration) {
