@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -185,8 +186,7 @@ MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString
 
   BuildOutsideTabs();
   BuildGeneralTab(uxTab_->widget(0));
-  BuildIsoTracksTab(uxTab_->widget(1));
-  BuildJis2TracksTab(uxTab_->widget(2));
+  for (int index = 1; index < kTabCount; ++index) uxTab_->widget(index)->installEventFilter(this);
   NameControls();
   SetTabOrder();
   jisPasswordEntry_ = std::make_unique<UserStorePasswordEntry>(store_);
@@ -226,7 +226,7 @@ Control* MainWindow::AddControl(QWidget* parent, const char* name, const QString
   auto* control = new Control(parent);
   control->setObjectName(QString::fromLatin1(name));
   control->setProperty(kTagProperty, tag);
-  controls_.push_back(control);
+  controls_[tabBeingBuilt_].push_back(control);
   return control;
 }
 
@@ -565,13 +565,6 @@ void MainWindow::ConnectEvents() {
   onClick("Command_card", &MainWindow::UpdateSettings);
   onClick("DownLanguage", &MainWindow::UpdateKeyLayout);
   onClick("Command15", &MainWindow::SelectKeyFile);
-  onClick("uxJisChangeMode", &MainWindow::ChangeReadMode);
-  // Only the operator's own choice of a read mode empties the start code: code that selects an
-  // option (a settings file, a read-back) sets the start code that belongs with it.
-  for (QRadioButton* option : uxJisReadMode_) {
-    connect(option, &QRadioButton::clicked, this,
-            [this] { SetControlText(SettingControl(SettingField::uxJisStart), QString()); });
-  }
   onClick("CmdASCIITable", &MainWindow::AsciiTable);
   onClick("uxOpenSettingFile", &MainWindow::OpenSettingFile);
   onClick("uxSaveSettings", &MainWindow::SaveSettingFile);
@@ -591,6 +584,79 @@ void MainWindow::ConnectEvents() {
     jis2_mode_->setEditText(text);
     edit->setCursorPosition(caret);
   });
+}
+
+void MainWindow::ConnectJis2Events() {
+  connect(findChild<QPushButton*>(QStringLiteral("uxJisChangeMode")), &QPushButton::clicked, this,
+          [this] { RunCommand([this] { ChangeReadMode(); }); });
+  // Only the operator's own choice of a read mode empties the start code: code that selects an
+  // option (a settings file, a read-back) sets the start code that belongs with it.
+  for (QRadioButton* option : uxJisReadMode_) {
+    connect(option, &QRadioButton::clicked, this,
+            [this] { SetControlText(SettingControl(SettingField::uxJisStart), QString()); });
+  }
+}
+
+void MainWindow::BuildTab(int index) {
+  if (tabBuilt_[index])
+    return;
+  tabBuilt_[index] = true;
+  QWidget* page = uxTab_->widget(index);
+  tabBeingBuilt_ = index;
+  if (index == 1)
+    BuildIsoTracksTab(page);
+  else
+    BuildJis2TracksTab(page);
+  tabBeingBuilt_ = 0;
+
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    QObject* control = SettingControl(static_cast<SettingField>(i));
+    if (control && page->isAncestorOf(qobject_cast<QWidget*>(control)))
+      SetControlText(control, QString::fromStdString(unbuiltFields_.fields[i]));
+  }
+  if (index == 2) {
+    uxJisReadMode_[unbuiltFields_.readMode == 0 ? 0 : 1]->setChecked(true);
+    ConnectJis2Events();
+  }
+  if (controlsEnabled_) {
+    for (QObject* control : controls_[index]) {
+      auto* widget = qobject_cast<QWidget*>(control);
+      if (widget && !IsLine(widget))
+        widget->setEnabled(*controlsEnabled_);
+    }
+  }
+  NameControls();
+  SetTabOrder();
+  // Children made inside a page that is already on screen are shown only when told.
+  if (page->isVisible()) {
+    for (QObject* child : page->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        widget->show();
+    }
+  }
+}
+
+void MainWindow::BuildAllTabs() {
+  for (int index = 1; index < kTabCount; ++index) BuildTab(index);
+}
+
+const std::vector<QObject*>& MainWindow::Controls() {
+  BuildAllTabs();
+  allControls_.clear();
+  for (const std::vector<QObject*>& tab : controls_)
+    allControls_.insert(allControls_.end(), tab.begin(), tab.end());
+  return allControls_;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    for (int index = 1; index < kTabCount; ++index) {
+      if (watched == uxTab_->widget(index))
+        BuildTab(index);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -638,26 +704,35 @@ void MainWindow::ShowMessage(bool clear, const QString& text) {
 }
 
 void MainWindow::SetControlsEnabled(bool enabled) {
-  for (QObject* control : controls_) {
-    auto* widget = qobject_cast<QWidget*>(control);
-    // The timer and the lines have no enabled state of their own.
-    if (!widget || IsLine(widget)) {
-      continue;
+  controlsEnabled_ = enabled;
+  for (const std::vector<QObject*>& tab : controls_) {
+    for (QObject* control : tab) {
+      auto* widget = qobject_cast<QWidget*>(control);
+      // The timer and the lines have no enabled state of their own.
+      if (!widget || IsLine(widget)) {
+        continue;
+      }
+      if (widget->property(kTagProperty).toString() == kLanguageOptionTag) {
+        continue;
+      }
+      widget->setEnabled(enabled);
     }
-    if (widget->property(kTagProperty).toString() == kLanguageOptionTag) {
-      continue;
-    }
-    widget->setEnabled(enabled);
   }
   // Connect stays usable whatever happened, so the operator can always try again.
   Command14_->setEnabled(true);
 }
 
 void MainWindow::ClearSettingFields() {
-  for (QObject* control : controls_) {
-    if (control->property(kTagProperty).toString() == kSettingFieldTag) {
-      SetControlText(control, QString());
+  for (const std::vector<QObject*>& tab : controls_) {
+    for (QObject* control : tab) {
+      if (control->property(kTagProperty).toString() == kSettingFieldTag) {
+        SetControlText(control, QString());
+      }
     }
+  }
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    if (!SettingControl(static_cast<SettingField>(i)))
+      unbuiltFields_.fields[i].clear();
   }
 }
 
@@ -744,11 +819,13 @@ std::string MainWindow::KeyFilePath() const {
 SettingsForm MainWindow::ReadSettingsForm() const {
   SettingsForm form;
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
-    form.fields[i] = ControlText(SettingControl(static_cast<SettingField>(i))).toStdString();
+    const QObject* control = SettingControl(static_cast<SettingField>(i));
+    form.fields[i] = control ? ControlText(control).toStdString() : unbuiltFields_.fields[i];
   }
   QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
   for (std::size_t i = 0; i < kSettingListCount; ++i) form.lists[i] = lists[i]->currentIndex();
-  form.readMode = uxJisReadMode_[0]->isChecked() ? 0 : 1;
+  form.readMode =
+      uxJisReadMode_[0] ? (uxJisReadMode_[0]->isChecked() ? 0 : 1) : unbuiltFields_.readMode;
   form.languageIndex = languageIndex_;
   return form;
 }
@@ -759,14 +836,19 @@ void MainWindow::ShowSettingsForm(const SettingsForm& form) {
     if (lists[i]->currentIndex() != form.lists[i])
       lists[i]->setCurrentIndex(form.lists[i]);
   }
-  uxJisReadMode_[form.readMode == 0 ? 0 : 1]->setChecked(true);
+  if (uxJisReadMode_[0])
+    uxJisReadMode_[form.readMode == 0 ? 0 : 1]->setChecked(true);
+  else
+    unbuiltFields_.readMode = form.readMode == 0 ? 0 : 1;
   if (form.languageIndex != languageIndex_) {
     language_[form.languageIndex == 0 ? 0 : 1]->setChecked(true);
     SelectLanguage(form.languageIndex);
   }
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
-    SetControlText(SettingControl(static_cast<SettingField>(i)),
-                   QString::fromStdString(form.fields[i]));
+    if (QObject* control = SettingControl(static_cast<SettingField>(i)))
+      SetControlText(control, QString::fromStdString(form.fields[i]));
+    else
+      unbuiltFields_.fields[i] = form.fields[i];
   }
 }
 
@@ -920,6 +1002,7 @@ void MainWindow::AsciiTable() {
 }
 
 void MainWindow::ChangeReadMode() {
+  BuildTab(2);
   const int option = uxJisReadMode_[0]->isChecked() ? 0 : (uxJisReadMode_[1]->isChecked() ? 1 : -1);
   const QString startCode = ControlText(SettingControl(SettingField::uxJisStart));
   if (const std::optional<QString> pane = readModeLock_->ChangeReadMode(usb_, option, startCode))
@@ -1020,7 +1103,8 @@ void MainWindow::SetTabOrder() {
   // reachable), the two panes, then the row of commands from left to right.
   std::vector<QWidget*> chain = {uxTab_->tabBar()};
   for (int page = 0; page < uxTab_->count(); ++page) {
-    std::vector<QWidget*> controls = ReadingOrder(uxTab_->widget(page), controls_);
+    std::vector<QWidget*> controls =
+        ReadingOrder(uxTab_->widget(page), controls_[static_cast<std::size_t>(page)]);
     // The start code is typed before the change it goes with.
     const auto change = std::find_if(controls.begin(), controls.end(), [](QWidget* w) {
       return w->objectName() == QLatin1String("uxJisChangeMode");

@@ -4,8 +4,10 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,8 +103,13 @@ class MainWindow : public QWidget {
   void AsciiTable();
   void SetShowAsciiTable(ShowAsciiTable show) { showAsciiTable_ = std::move(show); }
 
-  // Every control of the window in the order they were designed, timer and lines included.
-  const std::vector<QObject*>& Controls() const { return controls_; }
+  // Every control of the window in the order they were designed, timer and lines included; the
+  // tabs not shown yet are built first.
+  const std::vector<QObject*>& Controls();
+  // Builds the tabs not shown yet, for tests and tools that look for controls by name. The ISO
+  // and JIS2 tabs are otherwise built when first shown: the window appears sooner, and an
+  // operator who never opens them never carries them.
+  void BuildAllTabs();
 
   // The text of a text box, label, button, frame or list, whatever its kind; empty for controls
   // without one. Setting a text on a control without one does nothing.
@@ -111,6 +118,7 @@ class MainWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -119,7 +127,10 @@ class MainWindow : public QWidget {
   void BuildGeneralTab(QWidget* page);
   void BuildIsoTracksTab(QWidget* page);
   void BuildJis2TracksTab(QWidget* page);
+  // Builds a tab not built yet and gives it what commands left for it meanwhile.
+  void BuildTab(int index);
   void ConnectEvents();
+  void ConnectJis2Events();
 
   // Load steps run by the constructor.
   void Load();
@@ -154,7 +165,17 @@ class MainWindow : public QWidget {
   QString programFolder_;
   std::vector<std::string> defaultSettingFiles_;
 
-  std::vector<QObject*> controls_;
+  // The controls by tab, in the order they were designed; the first also holds those outside
+  // the tabs. A tab's list fills when the tab is built.
+  static constexpr int kTabCount = 3;
+  std::array<std::vector<QObject*>, kTabCount> controls_;
+  std::array<bool, kTabCount> tabBuilt_ = {true, false, false};
+  int tabBeingBuilt_ = 0;
+  std::vector<QObject*> allControls_;
+  // What the fields and the read mode of tabs not built yet hold, and whether the controls were
+  // last enabled or disabled (nothing yet: as designed).
+  SettingsForm unbuiltFields_ = SettingsForm::Initial();
+  std::optional<bool> controlsEnabled_;
   QWidget* currentField_ = nullptr;
   ShowAsciiTable showAsciiTable_ = ShowAsciiTableModally;
   bool commandRunning_ = false;

@@ -83,8 +83,10 @@ class AppTest : public ::testing::Test {
     RunEventsWhile([&] { return clock.elapsed() < ms; }, ms + 1000);
   }
 
+  // Tabs not shown yet are built first, so that their controls are found too.
   template <class Control = QWidget>
   Control* Find(const QString& name) const {
+    window->BuildAllTabs();
     return window->findChild<Control*>(name);
   }
   QTimer* StartUpTimer() const { return window->findChild<QTimer*>(QStringLiteral("Timer1")); }

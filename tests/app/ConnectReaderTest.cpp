@@ -25,7 +25,7 @@ bool IsLanguageControl(const QWidget* widget) {
 }
 
 // Every control with an enabled state of its own.
-std::vector<QWidget*> SwitchableControls(const MainWindow& window) {
+std::vector<QWidget*> SwitchableControls(MainWindow& window) {
   std::vector<QWidget*> widgets;
   for (QObject* control : window.Controls()) {
     auto* widget = qobject_cast<QWidget*>(control);

@@ -2,6 +2,7 @@
 // is in the file once it has closed.
 #include <QApplication>
 #include <QFile>
+#include <QTabWidget>
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,8 @@ TEST_F(SimulatedReadersTest, WhatTheWindowWritesIsKeptInTheStateFile) {
       return !shown || shown->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive();
     });
     ASSERT_NE(shown, nullptr);
+    // As the operator: the ISO tab is built when it is first shown.
+    shown->findChild<QTabWidget*>(QStringLiteral("uxTab"))->setCurrentIndex(1);
     MainWindow::SetControlText(shown->findChild<QObject*>(QStringLiteral("tk2_prefix_01")),
                                QStringLiteral("from the window"));
     shown->findChild<QAbstractButton*>(QStringLiteral("Command_card"))->click();
