@@ -125,7 +125,8 @@ build_app() {
     -DCMAKE_CROSSCOMPILING_EMULATOR="$wine64_loader" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
     -DKRV_WERROR=ON -DKRV_BUILD_APP=ON -DKRV_BUILD_BENCH=OFF &&
-    cmake --build "$dir" --parallel "$jobs"; then
+    cmake --build "$dir" --parallel "$jobs" &&
+    cmake --build "$dir" --target package; then
     build_seconds[win64-app]=$((SECONDS - start))
     return 0
   fi
@@ -134,16 +135,44 @@ build_app() {
   return 1
 }
 
+# Unpacks the zip for users as a user would and checks that it holds what its README lists, and
+# that the unpacked krvctl.exe runs. Sets program_dir to the unpacked folder.
+check_zip() {
+  local zip
+  zip=$(find "$build_root/win64-app" -maxdepth 1 -name 'krvconfig-*-win64.zip' | head -1)
+  if [[ -z $zip ]]; then
+    zip_result="FAIL: no zip was made"
+    return 1
+  fi
+  mkdir -p "$scratch/unpacked"
+  (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
+  program_dir=$scratch/unpacked/$(basename "$zip" .zip)
+  local missing=()
+  for entry in krvconfig.exe krvctl.exe KRV_default.Map README.txt licenses/Qt-LGPL-3.txt \
+    licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt licenses/gcc-runtime-copyright.txt \
+    licenses/mingw-w64-runtime-copyright.txt licenses/nlohmann-json-copyright.txt; do
+    [[ -s $program_dir/$entry ]] || missing+=("$entry")
+  done
+  if ((${#missing[@]})); then
+    zip_result="FAIL: $(basename "$zip") lacks ${missing[*]}"
+    return 1
+  fi
+  local version
+  version=$(cd "$program_dir" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
+  if [[ $version != *"$(basename "$zip" -win64.zip | sed 's/^krvconfig-//')"* ]]; then
+    zip_result="FAIL: the unpacked krvctl.exe --version said '$version'"
+    return 1
+  fi
+  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings file, README and licences; its krvctl.exe says '$version'"
+}
+
 # Starts krvconfig.exe with Qt's windows platform on a virtual X display and photographs the
-# screen once its main window is up. The program is started from a folder of its own with a
-# default settings file beside it, as a user unpacks it; without a reader it then shows the
-# main window with the "not found" message over it.
+# screen once its main window is up. The program is started from the unpacked zip, with the
+# default settings file beside it as a user has it; without a reader it then shows the main
+# window with the "not found" message over it.
 show_window() {
-  local dir=$build_root/win64-app shot=$build_root/win64-app/krvconfig-window.png
-  local display_file=$scratch/xvfb-display program_dir=$scratch/krvconfig
-  mkdir -p "$program_dir"
-  cp "$dir/app/krvconfig.exe" "$program_dir/"
-  cp "$repo/fuzz/corpus/setting_file/initial.map" "$program_dir/KRV_default.Map"
+  local shot=$build_root/win64-app/krvconfig-window.png
+  local display_file=$scratch/xvfb-display
   # Wine's desktop process was started without a display: a new one starts on Xvfb.
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w || true
@@ -215,7 +244,7 @@ run_tests() {
 }
 
 total_start=$SECONDS
-built64=0 built32=0 built_app=0 qt_seconds=0 window_result=
+built64=0 built32=0 built_app=0 qt_seconds=0 window_result='' zip_result='' program_dir=''
 build win64 x86_64 "$wine64_loader" && built64=1
 build win32 i686 wine && built32=1
 app_start=$SECONDS
@@ -255,11 +284,18 @@ if ((built_app)); then
   # The core tests of this build already ran in the win64 stage: here the window's tests and
   # the check that no program, the window included, holds a shipped password in clear.
   run_tests win64-app -R '^(App\.|Jis2\.BuiltInPasswordsAbsentFromPrograms$)' -j "$jobs"
-  if ! show_window; then status=1; fi
+  program_dir='' zip_result=''
+  if ! check_zip; then status=1; fi
+  if [[ -n $program_dir ]]; then
+    if ! show_window; then status=1; fi
+  else
+    window_result="FAIL: not started, there is no unpacked zip"
+    status=1
+  fi
   app_seconds=$((app_build_end - app_start + SECONDS - app_tests_start))
   # The search smoke test belongs to the win64 stage.
   app_line=${result[win64-app]/; smoke test not part of this build/}
-  result[win64-app]="$app_line; Qt ${qt_seconds} s; window: $window_result; stage $app_seconds s"
+  result[win64-app]="$app_line; Qt ${qt_seconds} s; zip: $zip_result; window: $window_result; stage $app_seconds s"
 fi
 
 echo
