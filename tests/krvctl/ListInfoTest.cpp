@@ -1,5 +1,6 @@
 // Finding the reader: list and info, the choice among several readers, and the machine's own
 // HID devices.
+#include <chrono>
 #include <filesystem>
 
 #include "tests/krvctl/KrvctlTest.h"
@@ -110,6 +111,23 @@ TEST_F(KrvctlTest, AMissingStateFileStartsOneFactoryFreshReaderAndIsCreated) {
   EXPECT_EQ(reader["record"], RecordHex());
   EXPECT_EQ(Strings(reader)[1], "\r\n");
   EXPECT_EQ(reader["keyLayout"].size(), 4u);
+}
+
+// A command that changes no reader leaves the state file untouched once it is in krvctl's own
+// form; one that changes a reader writes it.
+TEST_F(KrvctlTest, TheStateFileIsRewrittenOnlyWhenAReaderChanged) {
+  ASSERT_EQ(Simulated({"info"}).status, 0) << "creates the file in krvctl's form";
+  const std::filesystem::path state(Path("state.json"));
+  const auto longAgo = std::filesystem::last_write_time(state) - std::chrono::hours(24);
+  std::filesystem::last_write_time(state, longAgo);
+  for (const char* command : {"info", "list"}) {
+    ASSERT_EQ(Simulated({command}).status, 0) << command;
+    EXPECT_EQ(std::filesystem::last_write_time(state), longAgo) << command;
+  }
+  WriteFile("mine.map", SettingsFile({{"PP", "changed"}}));
+  ASSERT_EQ(Simulated({"write", Path("mine.map")}).status, 0);
+  EXPECT_NE(std::filesystem::last_write_time(state), longAgo);
+  EXPECT_EQ(Strings(Reader())[0], "changed");
 }
 
 TEST_F(KrvctlTest, InfoPrintsPathAndFirmware) {

@@ -324,6 +324,7 @@ Expected<std::unique_ptr<SimulatedState>> SimulatedState::Parse(
   if (!bytes) {
     state->document_ = FactoryDocument();
   } else {
+    state->savedText_.emplace(bytes->begin(), bytes->end());
     try {
       state->document_ = Json::parse(bytes->begin(), bytes->end());
     } catch (const Json::parse_error& e) {
@@ -430,6 +431,10 @@ std::string SimulatedState::Serialized() {
 
 Status SimulatedState::Save() {
   const std::string text = Serialized();
+  // A command that changed nothing (list, info, verify) leaves the file as it is: rewriting it
+  // would only cost the disk's time.
+  if (savedText_ == text)
+    return std::nullopt;
   std::string error;
   if (!ReplaceFileBytes(path_,
                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
@@ -437,6 +442,7 @@ Status SimulatedState::Save() {
     return Failure{ExitCode::StateFile,
                    "The simulated reader's state was not saved to " + path_ + ": " + error + "."};
   }
+  savedText_ = text;
   return std::nullopt;
 }
 

@@ -55,6 +55,8 @@ class SimulatedState : public ReaderDirectory {
   const Interface* Find(const std::string& path) const;
 
   std::string path_;
+  // The file's text as it is on disk, when there is a file.
+  std::optional<std::string> savedText_;
   Json document_;
   SimulatedHost host_;
   SimulatedFaults faults_;
