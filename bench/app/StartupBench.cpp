@@ -26,7 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 11;
+constexpr int kRuns = 21;
 constexpr auto kExitBound = std::chrono::seconds(10);
 constexpr double kTimeGoal = 1.3;
 constexpr double kMemoryGoal = 1.3;
