@@ -13,10 +13,10 @@
 #include "device/USBIO.h"
 #include "files/DefaultSettingFile.h"
 
+#include "app/SimulatedReaders.h"
 #ifdef _WIN32
 #include "device/WindowsHidPlatform.h"
 #else
-#include "app/SimulatedReaders.h"
 #include "device/HidrawPlatform.h"
 #endif
 
@@ -86,11 +86,9 @@ int Main(int argc, char** argv) {
 #endif
   krv::UserStore store;
   const QString programFolder = QCoreApplication::applicationDirPath();
-#ifndef _WIN32
   if (const std::optional<int> status =
           krv::RunOnSimulatedReaders(app, QCoreApplication::arguments(), store, programFolder))
     return *status;
-#endif
   return Run(app, platform, store, programFolder, DefaultSettingFiles(programFolder));
 }
 
