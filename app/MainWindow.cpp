@@ -168,6 +168,17 @@ bool IsLine(const QWidget* widget) {
   return frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
 }
 
+// The timer and the lines have no enabled state of their own, and the language option's controls
+// follow the option.
+void EnableControls(const std::vector<QObject*>& controls, bool enabled) {
+  for (QObject* control : controls) {
+    auto* widget = qobject_cast<QWidget*>(control);
+    if (widget && !IsLine(widget) &&
+        widget->property(kTagProperty).toString() != MainWindow::kLanguageOptionTag)
+      widget->setEnabled(enabled);
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
@@ -618,13 +629,8 @@ void MainWindow::BuildTab(int index) {
     uxJisReadMode_[unbuiltFields_.readMode == 0 ? 0 : 1]->setChecked(true);
     ConnectJis2Events();
   }
-  if (controlsEnabled_) {
-    for (QObject* control : controls_[index]) {
-      auto* widget = qobject_cast<QWidget*>(control);
-      if (widget && !IsLine(widget))
-        widget->setEnabled(*controlsEnabled_);
-    }
-  }
+  if (controlsEnabled_)
+    EnableControls(controls_[index], *controlsEnabled_);
   NameControls();
   SetTabOrder();
   // Children made inside a page that is already on screen are shown only when told.
@@ -705,19 +711,7 @@ void MainWindow::ShowMessage(bool clear, const QString& text) {
 
 void MainWindow::SetControlsEnabled(bool enabled) {
   controlsEnabled_ = enabled;
-  for (const std::vector<QObject*>& tab : controls_) {
-    for (QObject* control : tab) {
-      auto* widget = qobject_cast<QWidget*>(control);
-      // The timer and the lines have no enabled state of their own.
-      if (!widget || IsLine(widget)) {
-        continue;
-      }
-      if (widget->property(kTagProperty).toString() == kLanguageOptionTag) {
-        continue;
-      }
-      widget->setEnabled(enabled);
-    }
-  }
+  for (const std::vector<QObject*>& tab : controls_) EnableControls(tab, enabled);
   // Connect stays usable whatever happened, so the operator can always try again.
   Command14_->setEnabled(true);
 }
