@@ -22,5 +22,15 @@ TEST(IniValue, ASectionLineContinuedAfterABackslashNamesItsSection) {
   EXPECT_EQ(ValueIn(file, "File"), std::nullopt);
 }
 
+// Found by fuzzing: each continuation appended the whole line joined so far once more, so a
+// value over n lines grew as 2^n (a few dozen lines took gigabytes) and came out wrong.
+TEST(IniValue, AValueContinuedOverManyLinesIsJoinedOnce) {
+  EXPECT_EQ(ValueIn("[KeyCode]\nFile=a\\\n  b\\\nc\n", "File"), "abc");
+  std::string file = "[KeyCode]\nFile=";
+  for (int i = 0; i < 10; ++i) file += "x\\\n";
+  file += "y\n";
+  EXPECT_EQ(ValueIn(file, "File"), std::string(10, 'x') + "y");
+}
+
 }  // namespace
 }  // namespace krv::ctl

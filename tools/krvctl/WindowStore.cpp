@@ -307,15 +307,19 @@ std::optional<std::string> IniValue(std::span<const std::uint8_t> file, std::str
       end = text.size();
     std::string_view line = Trimmed(text.substr(start, end - start));
     start = end + 1;
-    // A value may go on to the next line after a backslash at the end.
+    // A value may go on to the next line after a backslash at the end. Each continuation drops
+    // the backslash and adds the next line once, so a run of them grows the line linearly.
     std::string joined;
-    while (line.ends_with('\\') && start < text.size()) {
-      joined.append(line.substr(0, line.size() - 1));
-      end = text.find('\n', start);
-      if (end == std::string_view::npos)
-        end = text.size();
-      joined.append(Trimmed(text.substr(start, end - start)));
-      start = end + 1;
+    if (line.ends_with('\\') && start < text.size()) {
+      joined.assign(line);
+      while (joined.ends_with('\\') && start < text.size()) {
+        joined.pop_back();
+        end = text.find('\n', start);
+        if (end == std::string_view::npos)
+          end = text.size();
+        joined.append(Trimmed(text.substr(start, end - start)));
+        start = end + 1;
+      }
       line = joined;
     }
     if (line.empty() || line.front() == ';' || line.front() == '#')
