@@ -1,7 +1,9 @@
 // The utility's own start-up on a simulated host, with a default settings file beside it as an
 // installation has, ending at the main window's first paint; or, with --reference, a program that
-// shows an empty QWidget and ends at its first paint, as the yardstick. Each prints the monotonic
-// clock (which the bench's own clock shares) at that paint. The platform is the caller's
+// shows an empty QWidget and ends at its first paint, as the yardstick; or, with --reference-text,
+// one that shows a single line of text, which tells how much of any window's start-up is the
+// toolkit's text set-up on this platform. Each prints the monotonic clock (which the bench's own
+// clock shares) at that paint. The platform is the caller's
 // (QT_QPA_PLATFORM), offscreen when none is given. --program-folder DIR starts the utility from
 // DIR as an installed program, making the default settings file there when it is missing;
 // --without-default-file starts it as an installation without its file would, on the box about
@@ -10,12 +12,14 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/FontConfigWarmUp.h"
@@ -78,16 +82,21 @@ bool HasDefaultSettingFile(const QString& folder) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  // As the utility's own main; the reference program draws no text and reads no fonts.
+  // As the utility's own main; the reference programs are what any program would be.
   const bool reference = argc > 1 && std::strcmp(argv[1], "--reference") == 0;
-  if (!reference)
+  const bool referenceText = argc > 1 && std::strcmp(argv[1], "--reference-text") == 0;
+  if (!reference && !referenceText)
     krv::StartFontConfigWarmUp();
   QApplication app(argc, argv);
-  if (reference) {
-    QWidget empty;
-    QuitOnFirstPaint quit(&empty);
+  if (reference || referenceText) {
+    std::unique_ptr<QWidget> window;
+    if (referenceText)
+      window = std::make_unique<QLabel>(QStringLiteral("Card reader settings"));
+    else
+      window = std::make_unique<QWidget>();
+    QuitOnFirstPaint quit(window.get());
     app.installEventFilter(&quit);
-    empty.show();
+    window->show();
     return app.exec();
   }
   const bool withoutFile = argc > 1 && std::strcmp(argv[1], "--without-default-file") == 0;

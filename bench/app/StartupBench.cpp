@@ -1,8 +1,11 @@
 // Start-up to first paint and peak memory of the utility beside a program that shows an empty
 // QWidget, each run as a process of its own several times, interleaved; the medians are compared
-// as ratios. Runs on the offscreen platform, and on xcb when there is an X display ($DISPLAY, or
-// an Xvfb this bench starts). A program that has not painted within a bound is killed and the
-// bench fails, so that a window waiting on a message box shows as a failure, not a hang.
+// as ratios. A third program that shows one line of text is measured beside them and printed
+// without a goal: it shows how much of the gap is the toolkit's text set-up, which any window
+// with a word in it pays and the empty one never does. Runs on the offscreen platform, and on xcb
+// when there is an X display ($DISPLAY, or an Xvfb this bench starts). A program that has not
+// painted within a bound is killed and the bench fails, so that a window waiting on a message box
+// shows as a failure, not a hang.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +37,21 @@ constexpr double kMemoryGoal = 1.3;
 // Long enough for a loaded machine, short enough to notice: the start-up takes well under a second.
 std::chrono::seconds paintBound(20);
 
+// What one run starts: the utility, or one of the two programs it is compared with.
+enum class Program { kOurs, kEmpty, kText };
+
+const char* Describe(Program program) {
+  switch (program) {
+    case Program::kOurs:
+      return "the utility";
+    case Program::kEmpty:
+      return "the reference program";
+    case Program::kText:
+      return "the program with one line of text";
+  }
+  return "?";
+}
+
 struct Run {
   double firstPaintMs;
   long peakKilobytes;
@@ -59,7 +77,7 @@ void Kill(pid_t pid) {
 }
 
 // One run; nullopt (after saying why) when it failed, did not paint in time or did not end.
-std::optional<Run> RunOnce(std::vector<std::string> args, bool reference,
+std::optional<Run> RunOnce(std::vector<std::string> args, Program which,
                            std::vector<std::string> environment) {
   const std::string program = args[0];
   int pipeEnds[2];
@@ -68,8 +86,10 @@ std::optional<Run> RunOnce(std::vector<std::string> args, bool reference,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  if (reference)
+  if (which == Program::kEmpty)
     args = {program, "--reference"};
+  else if (which == Program::kText)
+    args = {program, "--reference-text"};
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -100,8 +120,7 @@ std::optional<Run> RunOnce(std::vector<std::string> args, bool reference,
       std::fprintf(stderr,
                    "startup: %s did not paint its window within %lld s (a message box waiting "
                    "for a click?); killed it\n",
-                   reference ? "the reference program" : "the utility",
-                   static_cast<long long>(paintBound.count()));
+                   Describe(which), static_cast<long long>(paintBound.count()));
       return std::nullopt;
     }
     char buffer[64];
@@ -125,8 +144,7 @@ std::optional<Run> RunOnce(std::vector<std::string> args, bool reference,
     return std::nullopt;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || printed.find('\n') == std::string::npos) {
-    std::fprintf(stderr, "startup: %s failed before its first paint\n",
-                 reference ? "the reference program" : "the utility");
+    std::fprintf(stderr, "startup: %s failed before its first paint\n", Describe(which));
     return std::nullopt;
   }
   const long long paintedUs = std::atoll(printed.c_str());
@@ -141,36 +159,36 @@ T Median(std::vector<T> values) {
   return values[values.size() / 2];
 }
 
-// Both programs on one platform; false when a run failed.
+// The programs on one platform; false when a run failed.
 bool Measure(const std::vector<std::string>& program, const std::string& platform,
              const std::string& display) {
   const std::vector<std::string> environment = EnvironmentFor(platform, display);
-  std::vector<double> ourTimes, referenceTimes;
-  std::vector<long> ourMemory, referenceMemory;
+  constexpr Program kOrder[] = {Program::kOurs, Program::kEmpty, Program::kText};
+  constexpr int kPrograms = 3;
+  std::vector<double> times[kPrograms];
+  std::vector<long> memory[kPrograms];
   for (int i = 0; i < kRuns; ++i) {
-    // Each goes first every other round, so that neither always finds the caches the other
-    // has just warmed.
-    std::optional<Run> ours, reference;
-    if (i % 2 == 0) {
-      ours = RunOnce(program, false, environment);
-      reference = ours ? RunOnce(program, true, environment) : std::nullopt;
-    } else {
-      reference = RunOnce(program, true, environment);
-      ours = reference ? RunOnce(program, false, environment) : std::nullopt;
+    // Each goes first in turn, so that none always finds the caches another has just warmed.
+    for (int k = 0; k < kPrograms; ++k) {
+      const int index = (i + k) % kPrograms;
+      const std::optional<Run> run = RunOnce(program, kOrder[index], environment);
+      if (!run)
+        return false;
+      times[index].push_back(run->firstPaintMs);
+      memory[index].push_back(run->peakKilobytes);
     }
-    if (!ours || !reference)
-      return false;
-    ourTimes.push_back(ours->firstPaintMs);
-    referenceTimes.push_back(reference->firstPaintMs);
-    ourMemory.push_back(ours->peakKilobytes);
-    referenceMemory.push_back(reference->peakKilobytes);
   }
-  const double ourTime = Median(ourTimes), referenceTime = Median(referenceTimes);
-  const long ourPeak = Median(ourMemory), referencePeak = Median(referenceMemory);
+  const double ourTime = Median(times[0]), referenceTime = Median(times[1]);
+  const double textTime = Median(times[2]);
+  const long ourPeak = Median(memory[0]), referencePeak = Median(memory[1]);
   std::printf(
       "startup to first paint, beside an empty QWidget program (%s, medians of %d): ours %.1f ms, "
       "reference %.1f ms, ratio %.3f (goal <= %.1f)\n",
       platform.c_str(), kRuns, ourTime, referenceTime, ourTime / referenceTime, kTimeGoal);
+  std::printf(
+      "  (no goal) a program showing one line of text (%s): %.1f ms, %.3f times the empty one; "
+      "the utility is %.3f times it\n",
+      platform.c_str(), textTime, textTime / referenceTime, ourTime / textTime);
   std::printf(
       "startup peak memory, beside an empty QWidget program (%s): ours %ld KiB, reference %ld "
       "KiB, ratio %.3f (goal <= %.1f)\n",
