@@ -214,15 +214,13 @@ Expected<std::string> ReadConsolePassword(const ConsoleCalls& console) {
 
 }  // namespace detail
 
-Expected<std::string> ReadPassword(bool fromStandardInput, std::istream& in) {
-  std::string password;
-  if (fromStandardInput) {
-    std::getline(in, password);
-    DropLineEnd(password);
-    return password;
-  }
+namespace {
+
+Expected<std::string> AskForPassword() {
   return detail::ReadConsolePassword(detail::SystemConsole());
 }
+
+}  // namespace
 
 #else
 
@@ -346,15 +344,7 @@ bool ReadTerminalLine(std::string& line) {
   }
 }
 
-}  // namespace
-
-Expected<std::string> ReadPassword(bool fromStandardInput, std::istream& in) {
-  std::string password;
-  if (fromStandardInput) {
-    std::getline(in, password);
-    DropLineEnd(password);
-    return password;
-  }
+Expected<std::string> AskForPassword() {
   if (!isatty(STDIN_FILENO)) {
     return Failure{ExitCode::Usage,
                    "The JIS2 password is read from the terminal, and there is none here: pipe it "
@@ -366,6 +356,7 @@ Expected<std::string> ReadPassword(bool fromStandardInput, std::istream& in) {
                    "The terminal's echo cannot be turned off, so the password is "
                    "not asked for here: pipe it in with --password-stdin."};
   }
+  std::string password;
   // Room for any password typed, so that growing the text leaves no copy of it behind.
   password.reserve(256);
   Prompt();
@@ -378,6 +369,19 @@ Expected<std::string> ReadPassword(bool fromStandardInput, std::istream& in) {
   return password;
 }
 
+}  // namespace
+
 #endif
+
+Expected<std::string> ReadPassword(bool fromStandardInput, std::istream& in) {
+  if (!fromStandardInput)
+    return AskForPassword();
+  std::string password;
+  // As at the prompt: a password of any usual length is read without a copy left behind.
+  password.reserve(256);
+  std::getline(in, password);
+  DropLineEnd(password);
+  return password;
+}
 
 }  // namespace krv::ctl

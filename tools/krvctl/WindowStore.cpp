@@ -211,6 +211,11 @@ StoreValue UserStoreValue(std::string_view section, std::string_view key) {
   const std::wstring subkey = std::wstring(kUserStoreRegistryKey) + L"\\" + Wide(section);
   const std::wstring name = Wide(key);
   StoreValue result;
+  const auto unreadable = [&](LSTATUS status) {
+    result.problem =
+        ValueName(section, key) + " cannot be read (error " + std::to_string(status) + ").";
+    return result;
+  };
   // The value may change between asking its size and reading it; a few tries settle that.
   for (int attempt = 0; attempt < 3; ++attempt) {
     DWORD type = 0;
@@ -219,11 +224,8 @@ StoreValue UserStoreValue(std::string_view section, std::string_view key) {
                                   RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &bytes);
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND)
       return result;
-    if (status != ERROR_SUCCESS) {
-      result.problem =
-          ValueName(section, key) + " cannot be read (error " + std::to_string(status) + ").";
-      return result;
-    }
+    if (status != ERROR_SUCCESS)
+      return unreadable(status);
     if (type != REG_SZ) {
       result.problem = ValueName(section, key) + " is no text (it is " + TypeName(type) + ").";
       return result;
@@ -242,11 +244,8 @@ StoreValue UserStoreValue(std::string_view section, std::string_view key) {
       continue;
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND)
       return result;
-    if (status != ERROR_SUCCESS) {
-      result.problem =
-          ValueName(section, key) + " cannot be read (error " + std::to_string(status) + ").";
-      return result;
-    }
+    if (status != ERROR_SUCCESS)
+      return unreadable(status);
     buffer.resize(got / sizeof(wchar_t));
     result.text = RegistryText(buffer);
     if (!result.text) {
