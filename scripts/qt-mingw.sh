@@ -7,7 +7,7 @@
 # so a change to the recipe never picks up a copy built the old way. To fill it:
 #   1. a ready-made copy in ../shared/qt-mingw/ beside the clone is used when its checksum matches
 #      SHA256SUMS there and the build record inside it is this recipe's; otherwise
-#   2. the recipe builds it from Debian's qt6-base source (about 50 minutes on 2 cores).
+#   2. the recipe builds it from Debian's qt6-base source (30 to 50 minutes on 2 cores).
 #
 # Environment (all optional):
 #   KRV_CACHE           cache root (default ${XDG_CACHE_HOME:-$HOME/.cache}/krv)
@@ -96,7 +96,7 @@ if ! use_copy; then
     say "no usable copy and KRV_QT_MINGW_BUILD=never"
     exit 1
   fi
-  say "building Qt $version for Windows from Debian's source (about 50 minutes on 2 cores)"
+  say "building Qt $version for Windows from Debian's source (30 to 50 minutes on 2 cores)"
   QT_MINGW_WORK=$cache_root/qt-mingw-work-$hash bash "$recipe" "$prefix" >&2
   say "the source and build tree stay in $cache_root/qt-mingw-work-$hash for a quicker rebuild"
 fi
