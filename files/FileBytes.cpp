@@ -208,14 +208,20 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::string& error,
                                                        std::size_t maxBytes) {
   int fd;
+  // Opened without waiting: a named pipe no program writes to would otherwise hold the open, and
+  // the window or the command with it, for ever. Reads wait again as usual, so a pipe with a
+  // writer is read whole and one without reads as empty.
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error =
         errno == ENOENT ? "it does not exist" : "it cannot be opened (" + SystemReason(errno) + ")";
     return std::nullopt;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1)
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::vector<std::uint8_t> bytes;
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {

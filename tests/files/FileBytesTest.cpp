@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +147,32 @@ TEST_F(FileBytesTest, RefusesWhatIsNotAnOrdinaryFile) {
   EXPECT_TRUE(S_ISLNK(ModeOf(folder / "null-link")));
   EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "null-link", "pipe"}));
+}
+
+// A named pipe where a file is expected: one nobody writes to reads as empty instead of holding
+// the program at the open for ever; one with a writer is read whole, as `<(command)` is.
+TEST_F(FileBytesTest, ReadsANamedPipeWithoutWaitingForAWriter) {
+  ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0600), 0);
+  auto unwritten = std::async(std::launch::async, [this] { return ReadFileBytes(At("pipe")); });
+  if (unwritten.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the stuck read go before failing, so that the test program can end.
+    std::ofstream(folder / "pipe") << "";
+    FAIL() << "reading a pipe nobody writes to waited for a writer";
+  }
+  EXPECT_EQ(unwritten.get(), Bytes{});
+
+  // A writer that is there but has not written yet: the read waits for its text and its end.
+  // The test holds a reading end of its own, so the writer never finds the pipe without one.
+  const int keepOpen = ::open(At("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(keepOpen, 0);
+  const int writer = ::open(At("pipe").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  auto written = std::async(std::launch::async, [this] { return ReadFileBytes(At("pipe")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(::write(writer, "abc", 3), 3);
+  ::close(writer);
+  EXPECT_EQ(written.get(), (Bytes{'a', 'b', 'c'}));
+  ::close(keepOpen);
 }
 
 TEST_F(FileBytesTest, FollowsSymbolicLinksAndReplacesTheFileTheyName) {
