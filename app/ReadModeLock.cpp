@@ -9,14 +9,7 @@ QString DefaultSystemSettingsFile() {
 }
 
 BuiltInPasswords LoadBuiltInPasswords(const QString& systemFile) {
-  const QSettings settings(systemFile, QSettings::IniFormat);
-  const auto read = [&settings](const QString& key) {
-    return settings.value(kBuiltInPasswordSection + QLatin1Char('/') + key)
-        .toString()
-        .toStdString();
-  };
-  return BuiltInPasswords::WithOverrides(read(kDefaultPasswordHashKey),
-                                         read(kMasterPasswordHashKey));
+  return BuiltInPasswords::FromSystemFile(systemFile.toStdString());
 }
 
 ReadModeLock::ReadModeLock(QWidget* window, Prompter& prompter, PasswordEntry& entry)

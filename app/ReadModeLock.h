@@ -11,17 +11,12 @@
 
 namespace krv {
 
-// Where an administrator replaces the built-in password hashes: a system-wide settings file
-// (INI), section "JIS2", keys "DefaultPasswordHash" and "MasterPasswordHash", each a hash text
-// as krvjis2hash prints it. Only a system-wide file: the per-user store is the operator's own to
-// edit, so a hash there would let anyone choose the master password.
-inline const QString kBuiltInPasswordSection = QStringLiteral("JIS2");
-inline const QString kDefaultPasswordHashKey = QStringLiteral("DefaultPasswordHash");
-inline const QString kMasterPasswordHashKey = QStringLiteral("MasterPasswordHash");
 // The system-wide settings file of the application title "USB" (/etc/xdg/USB.ini on Linux,
-// USB.ini in the common application data folder on Windows).
+// USB.ini in the common application data folder on Windows), where an administrator replaces
+// the built-in password hashes (see BuiltInPasswords::FromSystemFile).
 QString DefaultSystemSettingsFile();
-// The shipped hashes with the replacements from `systemFile`, read afresh.
+// The shipped hashes with the replacements from `systemFile`, read afresh; a file that cannot be
+// read leaves them with a problem, and no password matches.
 BuiltInPasswords LoadBuiltInPasswords(const QString& systemFile);
 
 // The read-mode lock as the main window uses it.

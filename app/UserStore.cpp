@@ -40,6 +40,22 @@ QString UserStore::Get(const QString& section, const QString& key,
   return settings_.value(KeyPath(section, key), defaultValue).toString();
 }
 
+StoredText UserStore::Read(const QString& section, const QString& key) const {
+  // Read past Qt: its settings class takes a file it may not read for one that holds nothing,
+  // and its fallback to the system-wide file would offer a value the operator never stored.
+  if (settings_.format() == QSettings::IniFormat)
+    return IniFileValue(settings_.fileName().toStdString(), section.toStdString(),
+                        key.toStdString());
+  if (settings_.status() != QSettings::NoError) {
+    return {std::nullopt,
+            "The registry key " + settings_.fileName().toStdString() + " cannot be read."};
+  }
+  const QVariant value = settings_.value(KeyPath(section, key));
+  if (!value.isValid())
+    return {};
+  return {value.toString().toStdString(), {}};
+}
+
 bool UserStore::Set(const QString& section, const QString& key, const QString& value) {
   settings_.setValue(KeyPath(section, key), value);
   // Written at once: the program may end without returning through the store's destructor.

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include "files/IniFile.h"
+
 namespace krv {
 
 // The per-user values the utility keeps between runs (the layout file's path, the scrambled JIS2
@@ -18,6 +20,9 @@ class UserStore {
   UserStore& operator=(const UserStore&) = delete;
 
   QString Get(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+  // The value as it stands in the store now, or why the store cannot be read: for values where
+  // "nothing stored" would mean something else than "cannot be read" (the JIS2 password).
+  StoredText Read(const QString& section, const QString& key) const;
   // False when the value could not be written to the file.
   bool Set(const QString& section, const QString& key, const QString& value);
 

@@ -13,7 +13,7 @@ class UserStorePasswordEntry : public PasswordEntry {
  public:
   explicit UserStorePasswordEntry(UserStore& store) : store_(store) {}
 
-  std::string Read() const override { return store_.Get(kSection, kKey).toStdString(); }
+  StoredText Read() const override { return store_.Read(kSection, kKey); }
   bool Write(const std::string& scrambled) override {
     return store_.Set(kSection, kKey, QString::fromStdString(scrambled));
   }

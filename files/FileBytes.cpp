@@ -129,7 +129,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
   try {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-      error = fs::exists(file, code) ? "it cannot be opened" : "it does not exist";
+      error = fs::exists(file, code) ? "it cannot be opened" : std::string(kFileDoesNotExist);
       return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
@@ -216,7 +216,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error =
-        errno == ENOENT ? "it does not exist" : "it cannot be opened (" + SystemReason(errno) + ")";
+        errno == ENOENT ? std::string(kFileDoesNotExist)
+                        : "it cannot be opened (" + SystemReason(errno) + ")";
     return std::nullopt;
   }
   const int flags = ::fcntl(fd, F_GETFL);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace krv {
@@ -15,6 +16,10 @@ namespace krv {
 // kilobytes; a file far larger is a mistake (a wrong name, a device, a log), and reading it whole
 // would cost the operator time and memory before it is refused anyway.
 inline constexpr std::size_t kMaxReadFileBytes = 1024 * 1024;
+
+// The reason ReadFileBytes gives for a file that is not there, which some callers take for
+// "nothing stored" rather than for a failure.
+inline constexpr std::string_view kFileDoesNotExist = "it does not exist";
 
 // The whole file; nullopt when it cannot be opened or read, is a folder, or holds more than
 // `maxBytes`. `error` then says why, in words that follow "the file ... ".

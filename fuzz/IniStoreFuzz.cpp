@@ -1,17 +1,17 @@
-// Any bytes as the per-user store or the system-wide file, which krvctl reads without Qt and
+// Any bytes as the per-user store or the system-wide file, which both programs read without Qt and
 // which anyone may have edited by hand.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
 
-#include "tools/krvctl/WindowStore.h"
+#include "files/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
   for (const auto& [section, key] : {std::pair{"KeyCode", "JIS2PWD"}, std::pair{"KeyCode", "File"},
                                      std::pair{"JIS2", "DefaultPasswordHash"}}) {
-    krv::ctl::IniValue(file, section, key);
+    krv::IniValue(file, section, key);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "jis2lock/BuiltInPasswords.h"
 
+#include "files/IniFile.h"
 #include "jis2lock/PasswordHash.h"
 
 namespace krv {
@@ -26,7 +27,7 @@ std::string AsciiLower(std::string_view text) {
 }
 
 BuiltInPasswords BuiltInPasswords::Shipped() {
-  return {std::string(kShippedDefaultPasswordHash), std::string(kShippedMasterPasswordHash)};
+  return {std::string(kShippedDefaultPasswordHash), std::string(kShippedMasterPasswordHash), {}};
 }
 
 BuiltInPasswords BuiltInPasswords::WithOverrides(std::string_view defaultOverride,
@@ -39,11 +40,23 @@ BuiltInPasswords BuiltInPasswords::WithOverrides(std::string_view defaultOverrid
   return passwords;
 }
 
+BuiltInPasswords BuiltInPasswords::FromSystemFile(const std::string& path) {
+  const StoredText defaultHash =
+      IniFileValue(path, kBuiltInPasswordSection, kDefaultPasswordHashKey);
+  const StoredText masterHash = IniFileValue(path, kBuiltInPasswordSection, kMasterPasswordHashKey);
+  BuiltInPasswords passwords =
+      WithOverrides(defaultHash.text.value_or(""), masterHash.text.value_or(""));
+  passwords.problem = defaultHash.problem.empty() ? masterHash.problem : defaultHash.problem;
+  return passwords;
+}
+
 bool BuiltInPasswords::IsDefaultPassword(std::string_view typed) const {
-  return PasswordMatchesHash(typed, defaultPasswordHash);
+  return problem.empty() && PasswordMatchesHash(typed, defaultPasswordHash);
 }
 
 bool BuiltInPasswords::IsMasterPassword(std::string_view typed, LetterCase letterCase) const {
+  if (!problem.empty())
+    return false;
   const std::string lower = AsciiLower(typed);
   // In its exact case the master password is all lower case; any capital letter already differs.
   if (letterCase == LetterCase::Exact && lower != typed)

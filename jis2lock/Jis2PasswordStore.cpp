@@ -12,7 +12,14 @@ Jis2PasswordStore::Jis2PasswordStore(PasswordEntry& entry, const BuiltInPassword
     : entry_(entry), builtIns_(builtIns), prompter_(prompter), random_(random) {}
 
 void Jis2PasswordStore::LoadCurrentPassword() {
-  const std::string stored = entry_.Read();
+  const StoredText entry = entry_.Read();
+  storeProblem_ = entry.problem;
+  if (!storeProblem_.empty()) {
+    m_sCurPwd.clear();
+    source_ = Source::StoreUnreadable;
+    return;
+  }
+  const std::string stored = entry.text.value_or("");
   m_sCurPwd = DecodePassword(stored);
   if (stored.empty()) {
     source_ = Source::Default;
@@ -28,13 +35,14 @@ bool Jis2PasswordStore::IsCurrentPassword(std::string_view typed) const {
     case Source::Stored:
       return typed == m_sCurPwd;
     case Source::Unreadable:
+    case Source::StoreUnreadable:
       break;
   }
   return false;
 }
 
 bool Jis2PasswordStore::AcceptsReadModePassword(std::string_view typed) const {
-  if (!IsPasswordFormat(typed))
+  if (!IsPasswordFormat(typed) || source_ == Source::StoreUnreadable)
     return false;
   return IsCurrentPassword(typed) || builtIns_.IsMasterPassword(typed, LetterCase::Ignored);
 }
@@ -47,6 +55,9 @@ bool Jis2PasswordStore::ChangePassword(std::string_view oldPwd, std::string_view
   }
   if (newPwd == oldPwd)
     return true;
+  // The new password would replace a store that could not even be read.
+  if (source_ == Source::StoreUnreadable)
+    return false;
   std::string encoded;
   if (IsCurrentPassword(oldPwd) || builtIns_.IsMasterPassword(oldPwd, LetterCase::Exact)) {
     encoded = EncodePassword(newPwd, random_);

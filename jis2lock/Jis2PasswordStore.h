@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/IniFile.h"
 #include "files/Prompter.h"
 #include "jis2lock/BuiltInPasswords.h"
 #include "jis2lock/PasswordScrambling.h"
@@ -19,8 +20,8 @@ inline constexpr std::string_view kPasswordFormatError = "Password format error!
 class PasswordEntry {
  public:
   virtual ~PasswordEntry() = default;
-  // The entry's text; empty when there is none.
-  virtual std::string Read() const = 0;
+  // The entry's text, nothing when there is none, or why the store cannot be read.
+  virtual StoredText Read() const = 0;
   // False when the entry could not be kept.
   virtual bool Write(const std::string& scrambled) = 0;
 };
@@ -30,9 +31,10 @@ class PasswordEntry {
 class Jis2PasswordStore {
  public:
   enum class Source {
-    Default,     // nothing stored: the default password applies
-    Stored,      // the stored entry decoded
-    Unreadable,  // an entry the program cannot have written: no current password at all
+    Default,          // nothing stored: the default password applies
+    Stored,           // the stored entry decoded
+    Unreadable,       // an entry the program cannot have written: no current password at all
+    StoreUnreadable,  // the store itself cannot be read: no password opens the lock
   };
 
   Jis2PasswordStore(PasswordEntry& entry, const BuiltInPasswords& builtIns, Prompter& prompter,
@@ -42,7 +44,11 @@ class Jis2PasswordStore {
   // stored": falling back to the well-known default would let a damaged or hand-edited entry
   // lower the lock. Until a change replaces it, only the master password opens the lock.
   void LoadCurrentPassword();
+  // A store that cannot be read is not "nothing stored" either: the default password would then
+  // open a lock the operator had given a password of their own.
   Source CurrentSource() const { return source_; }
+  // Why the store cannot be read, while the source is StoreUnreadable.
+  const std::string& StoreProblem() const { return storeProblem_; }
 
   // The password dialog's rule: 1 to 8 characters, and the current password in its exact case
   // or the master password in any case.
@@ -64,6 +70,7 @@ class Jis2PasswordStore {
   Source source_ = Source::Default;
   // The current password when it is a stored one; the default password exists only as a hash.
   std::string m_sCurPwd;
+  std::string storeProblem_;
 };
 
 // 1 to 8 characters.

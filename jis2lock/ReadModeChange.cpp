@@ -26,6 +26,18 @@ std::string ReadModeSettingText(int readModeOption, std::string_view startCode) 
   return static_cast<char>(ReadModeFlag(readModeOption)) + readerStart;
 }
 
+std::string LockProblem(const PasswordEntry& entry, const BuiltInPasswords& builtIns) {
+  std::string store = entry.Read().problem;
+  if (store.empty())
+    store = builtIns.problem;
+  if (!store.empty()) {
+    return "The JIS2 password could not be checked: " + store +
+           " Nothing was sent to the reader. Repair it or make it readable again (or ask your "
+           "administrator to), then try again.";
+  }
+  return {};
+}
+
 std::optional<std::string> ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
                                           std::string_view startCode) {
   const auto tell = [&host](const std::string& text) {
@@ -45,6 +57,12 @@ std::optional<std::string> ChangeReadMode(USBIO& usb, const Jis2LockHost& host, 
     tell("The start code is too long: the reader keeps at most " +
          std::to_string(kMaxStringSettingLength - 1) +
          " characters (\"<CR>\" counts as two). Nothing was sent to the reader.");
+    return std::nullopt;
+  }
+  // Asking for a password that cannot be checked would end in "Password Error!" for the right
+  // one, or worse, in the default password opening a lock that has a password of its own.
+  if (const std::string problem = LockProblem(host.entry, host.builtIns); !problem.empty()) {
+    tell(problem);
     return std::nullopt;
   }
   Jis2PasswordStore store(host.entry, host.builtIns, host.prompter);

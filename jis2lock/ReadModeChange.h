@@ -55,9 +55,15 @@ std::uint8_t ReadModeFlag(int readModeOption);
 // text.
 std::string ReadModeSettingText(int readModeOption, std::string_view startCode);
 
+// Why no password can be checked now, as the operator is told: the cryptography library is
+// unusable, or the per-user store or the administrator's file exists but cannot be read. Empty
+// when the password can be checked.
+std::string LockProblem(const PasswordEntry& entry, const BuiltInPasswords& builtIns);
+
 // "Change mode...": asks for the password and, when it is accepted, writes string setting 13.
 // Returns the message-pane text only when the reader took the setting. A start code the reader
-// cannot keep is refused before the password is asked for, and a failed write is told in a box;
+// cannot keep, and a password that cannot be checked (LockProblem), are refused in a box before
+// the password is asked for, and a failed write is told in a box;
 // a cancelled dialog or a refused password (answered by the dialog) returns nullopt too.
 std::optional<std::string> ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
                                           std::string_view startCode);

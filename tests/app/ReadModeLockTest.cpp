@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 
 #include "app/ReadModeLock.h"
+#include "app/UserStore.h"
+#include "app/UserStorePasswordEntry.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
+#include "files/FileBytes.h"
 #include "tests/app/dialogs/DialogDriver.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
 #include "tests/jis2lock/KnownPasswords.h"
@@ -134,6 +139,110 @@ TEST_F(ReadModeLockTest, OtherDialogsCanStandInForTheRealOnes) {
   driver.steps = {DialogDriver::Press("btnCancel")};
   lock.ChangeReadMode(usb, 1, QString());
   EXPECT_EQ(driver.shown.size(), 1u);
+}
+
+// The window's own store, read as the lock reads it. A store it may not read was taken for an
+// empty one, and the default password then opened a lock the operator had given a password.
+TEST_F(ReadModeLockTest, AStoreThatCannotBeReadOpensTheLockForNoPassword) {
+  const QString storeFile = temp.filePath(QStringLiteral("config/USB.ini"));
+  const auto writeStore = [&](const QByteArray& bytes) {
+    QFile file(storeFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  };
+  const QByteArray operatorsStore =
+      "[KeyCode]\nJIS2PWD=\"" + QByteArray::fromStdString(EncodePassword("Op3rator")) + "\"\n";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string typed;
+    std::string told;  // the box, when the password cannot be checked at all
+  } cases[] = {
+      {"a folder", [&] { QDir().mkpath(storeFile); }, ShippedDefaultPassword(), "it is a folder"},
+      {"larger than a store",
+       [&] {
+         writeStore(operatorsStore + "[Padding]\nx=" +
+                    QByteArray(static_cast<qsizetype>(kMaxReadFileBytes), 'x') + "\n");
+       },
+       ShippedDefaultPassword(), "larger than"},
+      {"a section without its bracket", [&] { writeStore("[KeyCode\n" + operatorsStore); },
+       ShippedDefaultPassword(), "line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(temp.filePath(QStringLiteral("config"))).removeRecursively();
+    QDir().mkpath(temp.filePath(QStringLiteral("config")));
+    c.make();
+    UserStore store(storeFile);
+    UserStorePasswordEntry storeEntry(store);
+    ReadModeLock storeLock(nullptr, prompter, storeEntry);
+    storeLock.SetSystemSettingsFile(SystemFile());
+    DialogDriver storeDriver(storeLock.RealDialogs());
+    storeDriver.steps = {[&c](QDialog& dialog) {
+      DialogDriver::Enter(QString::fromStdString(c.typed))(dialog);
+      if (dialog.isVisible())
+        DialogDriver::Click(dialog, "btnCancel");
+    }};
+    host.reader()->strings[13].clear();
+    prompter.asked.clear();
+
+    EXPECT_EQ(storeLock.ChangeReadMode(usb, 1, QStringLiteral("12")), std::nullopt);
+    EXPECT_EQ(Written(), "") << "nothing sent";
+    EXPECT_TRUE(storeDriver.shown.empty()) << "no password asked for";
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_NE(prompter.asked[0].text.find(storeFile.toStdString()), std::string::npos)
+        << prompter.asked[0].text;
+    EXPECT_NE(prompter.asked[0].text.find(c.told), std::string::npos) << prompter.asked[0].text;
+  }
+}
+
+// An editor's byte-order mark hid the operator's password from the command line only; both read
+// the store the same way now.
+TEST_F(ReadModeLockTest, AByteOrderMarkBeforeTheStoreKeepsTheOperatorsPassword) {
+  const QString storeFile = temp.filePath(QStringLiteral("bom/USB.ini"));
+  QDir().mkpath(temp.filePath(QStringLiteral("bom")));
+  {
+    QFile file(storeFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Quoted, as Qt writes a text with commas.
+    file.write("\xEF\xBB\xBF[KeyCode]\r\nJIS2PWD=\"" +
+               QByteArray::fromStdString(EncodePassword("Op3rator")) + "\"\r\n");
+  }
+  UserStore store(storeFile);
+  UserStorePasswordEntry storeEntry(store);
+  ReadModeLock storeLock(nullptr, prompter, storeEntry);
+  storeLock.SetSystemSettingsFile(SystemFile());
+  DialogDriver storeDriver(storeLock.RealDialogs());
+  const auto type = [&storeDriver](const std::string& typed) {
+    storeDriver.steps = {[typed](QDialog& dialog) {
+      DialogDriver::Enter(QString::fromStdString(typed))(dialog);
+      if (dialog.isVisible())
+        DialogDriver::Click(dialog, "btnCancel");
+    }};
+  };
+  type(ShippedDefaultPassword());
+  EXPECT_EQ(storeLock.ChangeReadMode(usb, 1, QStringLiteral("12")), std::nullopt);
+  EXPECT_EQ(Written(), "") << "the default password refused";
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text, "Password Error!");
+
+  type("Op3rator");
+  EXPECT_NE(storeLock.ChangeReadMode(usb, 1, QStringLiteral("12")), std::nullopt);
+  EXPECT_EQ(Written(),
+            "\x01"s
+            "12");
+}
+
+// An administrator's file that cannot be read must not bring the shipped passwords back.
+TEST_F(ReadModeLockTest, ASystemFileThatCannotBeReadOpensTheLockForNoPassword) {
+  QDir().mkpath(SystemFile());
+  driver.steps = {DialogDriver::Enter(QString::fromStdString(ShippedDefaultPassword()))};
+  EXPECT_EQ(lock.ChangeReadMode(usb, 1, QStringLiteral("12")), std::nullopt);
+  EXPECT_EQ(Written(), "");
+  EXPECT_TRUE(driver.shown.empty());
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_NE(prompter.asked[0].text.find(SystemFile().toStdString()), std::string::npos)
+      << prompter.asked[0].text;
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ TEST_P(WindowStoreTest, ReadsBackWhatTheWindowStored) {
               QString::fromStdString(GetParam()));
     store.Set(QStringLiteral("Other"), QStringLiteral("File"), QStringLiteral("not this one"));
   }
-  EXPECT_EQ(IniFileValue(file, "KeyCode", "File"), GetParam());
-  EXPECT_EQ(IniFileValue(file, "KeyCode", "JIS2PWD"), std::nullopt);
+  EXPECT_EQ(IniFileValue(file, "KeyCode", "File").text, GetParam());
+  EXPECT_EQ(IniFileValue(file, "KeyCode", "JIS2PWD").text, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

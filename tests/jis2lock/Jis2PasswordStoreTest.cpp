@@ -161,5 +161,29 @@ TEST_F(Jis2PasswordStoreTest, AnUnreadableEntryLeavesOnlyTheMasterPassword) {
   }
 }
 
+// A store that cannot be read is not an empty one: neither the default password nor the master
+// opens the lock, and no change replaces the store the operator can no longer see.
+TEST_F(Jis2PasswordStoreTest, AStoreThatCannotBeReadTakesNoPasswordAtAll) {
+  StorePassword("Pw12345x");
+  entry.problem = "The file /home/op/.config/USB.ini cannot be read: it is a folder.";
+  Jis2PasswordStore& current = Load();
+  EXPECT_EQ(current.CurrentSource(), Jis2PasswordStore::Source::StoreUnreadable);
+  EXPECT_EQ(current.StoreProblem(), entry.problem);
+  for (const char* typed : {kTestDefaultPassword, kTestMasterPassword, "Pw12345x"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_FALSE(current.AcceptsReadModePassword(typed));
+    EXPECT_FALSE(current.ChangePassword(typed, "fresh"));
+  }
+  EXPECT_EQ(entry.writes, 0);
+}
+
+// An administrator's file that cannot be read must not bring the shipped hashes back.
+TEST_F(Jis2PasswordStoreTest, BuiltInsWithAProblemMatchNothing) {
+  builtIns.problem = "The file /etc/xdg/USB.ini cannot be read: it is a folder.";
+  EXPECT_FALSE(builtIns.IsDefaultPassword(kTestDefaultPassword));
+  EXPECT_FALSE(builtIns.IsMasterPassword(kTestMasterPassword, LetterCase::Ignored));
+  EXPECT_FALSE(Load().AcceptsReadModePassword(kTestDefaultPassword));
+}
+
 }  // namespace
 }  // namespace krv::test

@@ -36,7 +36,11 @@ class ScriptedRandom : public RandomSource {
 // The per-user entry in memory.
 class MemoryPasswordEntry : public PasswordEntry {
  public:
-  std::string Read() const override { return text; }
+  StoredText Read() const override {
+    if (!problem.empty())
+      return {std::nullopt, problem};
+    return {text.empty() ? std::nullopt : std::optional<std::string>(text), {}};
+  }
   bool Write(const std::string& scrambled) override {
     if (failWrites)
       return false;
@@ -45,6 +49,8 @@ class MemoryPasswordEntry : public PasswordEntry {
     return true;
   }
   std::string text;
+  // Set, the store cannot be read.
+  std::string problem;
   int writes = 0;
   bool failWrites = false;
 };
@@ -56,7 +62,8 @@ inline constexpr const char* kTestMasterPassword = "opensez";
 inline BuiltInPasswords TestBuiltIns() {
   const std::vector<std::uint8_t> salt(kPasswordSaltBytes, 0x5C);
   return {MakePasswordHash(kTestDefaultPassword, salt, kMinPasswordHashIterations).value(),
-          MakePasswordHash(kTestMasterPassword, salt, kMinPasswordHashIterations).value()};
+          MakePasswordHash(kTestMasterPassword, salt, kMinPasswordHashIterations).value(),
+          {}};
 }
 
 // The lock's dialogs answering from a script. The password dialog behaves as the real one's

@@ -144,6 +144,40 @@ TEST_F(ReadModeChangeTest, AStartCodeThatCannotFitOneReportIsRefusedUnsent) {
   EXPECT_EQ(reader().strings[13].size(), 127u);
 }
 
+// Asked for a password that cannot be checked, the operator would see "Password Error!" for the
+// right one, or the default password would open a lock that has a password of its own.
+TEST_F(ReadModeChangeTest, AStoreThatCannotBeReadIsToldBeforeThePasswordIsAsked) {
+  const std::string userFile = "The file /home/op/.config/USB.ini cannot be read: it is a folder.";
+  const std::string systemFile =
+      "The file /etc/xdg/USB.ini cannot be read: line 3 begins a section";
+  const struct {
+    std::string entryProblem;
+    std::string builtInsProblem;
+    std::string told;
+  } cases[] = {
+      {userFile, "", userFile},
+      {"", systemFile, systemFile},
+      {userFile, systemFile, userFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    entry.problem = c.entryProblem;
+    builtIns.problem = c.builtInsProblem;
+    prompter.asked.clear();
+    host.clearLog();
+    dialogs.passwordScripts.push_back({{kTestDefaultPassword}});
+    const int shownBefore = dialogs.passwordDialogsShown;
+
+    EXPECT_EQ(Change(1, "0000"), std::nullopt);
+    EXPECT_EQ(dialogs.passwordDialogsShown, shownBefore) << "no password asked for";
+    EXPECT_TRUE(StringWrites().empty());
+    ASSERT_EQ(MessagesShown().size(), 1u);
+    EXPECT_NE(MessagesShown()[0].find(c.told), std::string::npos) << MessagesShown()[0];
+    EXPECT_NE(MessagesShown()[0].find("Nothing was sent to the reader."), std::string::npos);
+    dialogs.passwordScripts.clear();
+  }
+}
+
 class PasswordChangeSequenceTest : public ::testing::Test {
  protected:
   void Run() {

@@ -16,9 +16,11 @@ enum class ExitCode : int {
   NoAccess = 4,        // a reader is attached but cannot be opened (permission, busy, failing)
   ExchangeFailed = 5,  // a report to or from the reader failed, or it was unplugged meanwhile
   FileProblem = 6,  // a settings or layout file cannot be read, has an error, or cannot be written
-  PasswordRefused = 7,  // set-read-mode: the password was not accepted
-  StateFile = 8,        // --simulated: the state file cannot be read or written
-  Interrupted = 130,    // ended by Ctrl+C before the work was done
+  PasswordRefused = 7,      // set-read-mode: the password was not accepted
+  StateFile = 8,            // --simulated: the state file cannot be read or written
+  PasswordUncheckable = 9,  // set-read-mode: the password store or the administrator's file
+                            // exists but cannot be read, so no password can be checked
+  Interrupted = 130,        // ended by Ctrl+C before the work was done
 };
 
 inline int ExitStatus(ExitCode code) {

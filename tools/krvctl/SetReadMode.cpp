@@ -15,9 +15,7 @@ namespace {
 // changing one stays with the window, so nothing is ever written here.
 class StorePasswordEntry : public PasswordEntry {
  public:
-  std::string Read() const override {
-    return UserStoreValue("KeyCode", "JIS2PWD").text.value_or("");
-  }
+  StoredText Read() const override { return UserStoreValue("KeyCode", "JIS2PWD"); }
   bool Write(const std::string&) override { return false; }
 };
 
@@ -37,15 +35,6 @@ class MessagePrompter : public Prompter {
   Output& out_;
 };
 
-// The shipped passwords with an administrator's replacements from the system-wide file, as the
-// window reads them.
-BuiltInPasswords SystemBuiltInPasswords() {
-  const std::string file = SystemStoreFile();
-  return BuiltInPasswords::WithOverrides(
-      IniFileValue(file, "JIS2", "DefaultPasswordHash").value_or(""),
-      IniFileValue(file, "JIS2", "MasterPasswordHash").value_or(""));
-}
-
 }  // namespace
 
 ExitCode SetReadMode(Session& session) {
@@ -58,12 +47,15 @@ ExitCode SetReadMode(Session& session) {
                                                "takes Windows-1252 characters only)."});
   }
   return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
+    StorePasswordEntry entry;
+    MessagePrompter prompter(session.out);
+    // The shipped passwords with an administrator's replacements, as the window reads them.
+    const BuiltInPasswords builtIns = BuiltInPasswords::FromSystemFile(SystemStoreFile());
+    if (const std::string problem = LockProblem(entry, builtIns); !problem.empty())
+      return Fail(session, {ExitCode::PasswordUncheckable, problem});
     Expected<std::string> password = ReadPassword(session.options.passwordStdin, session.in);
     if (!password)
       return Fail(session, password.failure());
-    StorePasswordEntry entry;
-    MessagePrompter prompter(session.out);
-    const BuiltInPasswords builtIns = SystemBuiltInPasswords();
     Jis2PasswordStore store(entry, builtIns, prompter);
     store.LoadCurrentPassword();
     const bool accepted = store.AcceptsReadModePassword(*password);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "files/IniFile.h"
 
 namespace krv::ctl {
 
@@ -25,21 +25,10 @@ std::string SystemStoreFile();
 // Where the per-user store is, as the operator is told: the INI file, or the registry key.
 std::string UserStoreName();
 
-// One value of the per-user store: its text, or nothing; `problem` says why a value that is
-// there cannot be used (empty when the value is simply absent or fine).
-struct StoreValue {
-  std::optional<std::string> text;
-  std::string problem;
-};
+// One value of the per-user store. A store that exists but cannot be read gives a problem,
+// never "nothing stored".
+using StoreValue = StoredText;
 StoreValue UserStoreValue(std::string_view section, std::string_view key);
-
-// The text of `section`/`key` in an INI file as Qt writes it (quotes, backslash escapes, the "@"
-// of Qt's own types); nullopt when the key is not there or its value is not a single text.
-std::optional<std::string> IniValue(std::span<const std::uint8_t> file, std::string_view section,
-                                    std::string_view key);
-// The same from the file at `path`; nullopt also when the file cannot be read.
-std::optional<std::string> IniFileValue(const std::string& path, std::string_view section,
-                                        std::string_view key);
 
 // The layout file chosen last in the window ("KeyCode", "File"); no text when none was chosen.
 StoreValue RememberedLayoutFile();
