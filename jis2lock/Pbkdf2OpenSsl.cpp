@@ -3,6 +3,7 @@
 #include <openssl/opensslv.h>
 #include <openssl/rand.h>
 
+#include <cstdio>
 #include <limits>
 
 #include "jis2lock/Pbkdf2.h"
@@ -15,12 +16,19 @@ namespace krv {
 
 namespace {
 
-// The four libcrypto functions the password needs.
+// The libcrypto functions the password needs.
 struct Libcrypto {
   decltype(&PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
   decltype(&EVP_sha256) sha256 = nullptr;
   decltype(&RAND_bytes) randomBytes = nullptr;
   decltype(&CRYPTO_memcmp) memcmp = nullptr;
+  decltype(&OpenSSL_version_num) version = nullptr;
+};
+
+// The library with what is wrong with it; its functions are used only while nothing is.
+struct CheckedLibcrypto {
+  Libcrypto functions;
+  std::string problem;
 };
 
 #ifdef KRV_LIBCRYPTO_ON_DEMAND
@@ -33,41 +41,117 @@ constexpr const char* kLibcrypto = "libcrypto.so." KRV_VALUE_TEXT(OPENSSL_SHLIB_
 constexpr const char* kLibcrypto = "libcrypto.so." SHLIB_VERSION_NUMBER;
 #endif
 
+#else
+
+// krvctl links libcrypto in statically: its copy is the one it was built with, and no library
+// found on the system can stand in for it. The known-answer test still runs, as it costs nothing.
+constexpr const char* kLibcrypto = "libcrypto (linked in)";
+
+#endif
+
+// A library is asked a question whose answer is known before any password is trusted to it: one
+// that loads but answers wrongly could otherwise let a wrong password pass.
+std::string KnownAnswerProblem(const Libcrypto& crypto) {
+  const unsigned long version = crypto.version();
+  if ((version >> 28) != 3) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lx", version);
+    return std::string("it is version ") + text + ", not 3.x";
+  }
+  std::array<std::uint8_t, detail::kKnownKey.size()> key{};
+  const auto* salt = reinterpret_cast<const unsigned char*>(detail::kKnownSalt.data());
+  if (crypto.pbkdf2(detail::kKnownPassword.data(), static_cast<int>(detail::kKnownPassword.size()),
+                    salt, static_cast<int>(detail::kKnownSalt.size()),
+                    static_cast<int>(detail::kKnownIterations), crypto.sha256(),
+                    static_cast<int>(key.size()), key.data()) != 1 ||
+      key != detail::kKnownKey) {
+    return "it derives a wrong key in the known-answer test of PBKDF2-HMAC-SHA256";
+  }
+  std::array<std::uint8_t, detail::kKnownKey.size()> other = detail::kKnownKey;
+  other.back() ^= 1;
+  if (crypto.memcmp(key.data(), detail::kKnownKey.data(), key.size()) != 0 ||
+      crypto.memcmp(key.data(), other.data(), key.size()) == 0) {
+    return "its comparison of two keys answers wrongly";
+  }
+  std::array<std::uint8_t, 16> first{};
+  std::array<std::uint8_t, 16> second{};
+  if (crypto.randomBytes(first.data(), static_cast<int>(first.size())) != 1 ||
+      crypto.randomBytes(second.data(), static_cast<int>(second.size())) != 1 || first == second) {
+    return "its random source gives no random bytes";
+  }
+  return {};
+}
+
+CheckedLibcrypto Checked(Libcrypto functions, const char* name) {
+  std::string problem = KnownAnswerProblem(functions);
+  if (!problem.empty())
+    return {{}, std::string(name) + ": " + problem};
+  return {functions, {}};
+}
+
+#ifdef KRV_LIBCRYPTO_ON_DEMAND
+
 template <typename Function>
-bool Find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
+bool Find(void* library, const char* symbol, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, symbol));
   return function != nullptr;
+}
+
+CheckedLibcrypto Load(const char* name) {
+  void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    return {{}, std::string(name) + " cannot be loaded (" + (why ? why : "no reason given") + ")"};
+  }
+  Libcrypto found;
+  for (const auto& [symbol, present] :
+       {std::pair{"PKCS5_PBKDF2_HMAC", Find(library, "PKCS5_PBKDF2_HMAC", found.pbkdf2)},
+        std::pair{"EVP_sha256", Find(library, "EVP_sha256", found.sha256)},
+        std::pair{"RAND_bytes", Find(library, "RAND_bytes", found.randomBytes)},
+        std::pair{"CRYPTO_memcmp", Find(library, "CRYPTO_memcmp", found.memcmp)},
+        std::pair{"OpenSSL_version_num", Find(library, "OpenSSL_version_num", found.version)}}) {
+    if (!present)
+      return {{}, std::string(name) + " has no function " + symbol};
+  }
+  return Checked(found, name);
 }
 
 // The window loads libcrypto when a JIS2 password is first checked or set, not at start-up:
 // loading it and binding its thousands of symbols was a good part of the window's start, for a
-// password most sessions never ask for. Loaded once and kept; nullptr when it cannot be had, and
-// the password then fails as a failed derivation does.
-const Libcrypto* Crypto() {
-  static const Libcrypto crypto = [] {
-    Libcrypto found;
-    void* library = dlopen(kLibcrypto, RTLD_NOW | RTLD_LOCAL);
-    if (!library || !Find(library, "PKCS5_PBKDF2_HMAC", found.pbkdf2) ||
-        !Find(library, "EVP_sha256", found.sha256) ||
-        !Find(library, "RAND_bytes", found.randomBytes) ||
-        !Find(library, "CRYPTO_memcmp", found.memcmp)) {
-      return Libcrypto{};
-    }
-    return found;
-  }();
-  return crypto.pbkdf2 ? &crypto : nullptr;
+// password most sessions never ask for. Loaded and checked once, and kept.
+CheckedLibcrypto& Current() {
+  static CheckedLibcrypto crypto = Load(kLibcrypto);
+  return crypto;
 }
 
 #else
 
-const Libcrypto* Crypto() {
-  static const Libcrypto crypto{&PKCS5_PBKDF2_HMAC, &EVP_sha256, &RAND_bytes, &CRYPTO_memcmp};
-  return &crypto;
+CheckedLibcrypto& Current() {
+  static CheckedLibcrypto crypto =
+      Checked({&PKCS5_PBKDF2_HMAC, &EVP_sha256, &RAND_bytes, &CRYPTO_memcmp, &OpenSSL_version_num},
+              kLibcrypto);
+  return crypto;
 }
 
 #endif
 
+const Libcrypto* Crypto() {
+  const CheckedLibcrypto& crypto = Current();
+  return crypto.problem.empty() ? &crypto.functions : nullptr;
+}
+
 }  // namespace
+
+std::string PasswordCryptoProblem() {
+  return Current().problem;
+}
+
+#ifdef KRV_LIBCRYPTO_ON_DEMAND
+std::string detail::UseLibcrypto(const char* path) {
+  Current() = Load(path);
+  return Current().problem;
+}
+#endif
 
 bool DerivePbkdf2Sha256(std::string_view password, std::span<const std::uint8_t> salt,
                         std::uint32_t iterations, std::span<std::uint8_t> key) {

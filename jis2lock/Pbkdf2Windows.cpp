@@ -3,6 +3,7 @@
 #include <bcrypt.h>
 // clang-format on
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -15,7 +16,27 @@ bool Succeeded(NTSTATUS status) {
   return status >= 0;
 }
 
+// CNG is part of Windows, but a password is still only trusted to it once it has given the known
+// answer.
+std::string KnownAnswerProblem() {
+  std::array<std::uint8_t, detail::kKnownKey.size()> key{};
+  const auto* salt = reinterpret_cast<const std::uint8_t*>(detail::kKnownSalt.data());
+  if (!DerivePbkdf2Sha256(detail::kKnownPassword,
+                          std::span<const std::uint8_t>(salt, detail::kKnownSalt.size()),
+                          detail::kKnownIterations, key) ||
+      key != detail::kKnownKey) {
+    return "Windows' cryptography (CNG) derives a wrong key in the known-answer test of "
+           "PBKDF2-HMAC-SHA256";
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string PasswordCryptoProblem() {
+  static const std::string problem = KnownAnswerProblem();
+  return problem;
+}
 
 bool DerivePbkdf2Sha256(std::string_view password, std::span<const std::uint8_t> salt,
                         std::uint32_t iterations, std::span<std::uint8_t> key) {

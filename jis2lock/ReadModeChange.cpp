@@ -1,5 +1,6 @@
 #include "jis2lock/ReadModeChange.h"
 
+#include "jis2lock/Pbkdf2.h"
 #include "notation/CodePage.h"
 #include "notation/KeyNotation.h"
 #include "settings/StringSettings.h"
@@ -27,6 +28,13 @@ std::string ReadModeSettingText(int readModeOption, std::string_view startCode) 
 }
 
 std::string LockProblem(const PasswordEntry& entry, const BuiltInPasswords& builtIns) {
+  if (const std::string crypto = PasswordCryptoProblem(); !crypto.empty()) {
+    return "The password could not be checked because the system's cryptography library is "
+           "unusable (" +
+           crypto +
+           "). Nothing was sent to the reader. Reinstall the system's OpenSSL 3 library (the "
+           "package libssl3 on Debian and Ubuntu), then try again.";
+  }
   std::string store = entry.Read().problem;
   if (store.empty())
     store = builtIns.problem;

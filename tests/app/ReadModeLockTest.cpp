@@ -13,6 +13,7 @@
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
 #include "files/FileBytes.h"
+#include "jis2lock/Pbkdf2.h"
 #include "tests/app/dialogs/DialogDriver.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
 #include "tests/jis2lock/KnownPasswords.h"
@@ -244,6 +245,28 @@ TEST_F(ReadModeLockTest, ASystemFileThatCannotBeReadOpensTheLockForNoPassword) {
   EXPECT_NE(prompter.asked[0].text.find(SystemFile().toStdString()), std::string::npos)
       << prompter.asked[0].text;
 }
+
+#ifndef _WIN32
+// The window finds the system's libcrypto as any program does, so another library found first
+// is what it loads; one it cannot use is told, not taken for a wrong password.
+TEST_F(ReadModeLockTest, AnUnusableCryptographyLibraryIsToldNotTakenForAWrongPassword) {
+  const QString notALibrary = temp.filePath(QStringLiteral("libcrypto.so.3"));
+  {
+    QFile file(notALibrary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a library\n");
+  }
+  ASSERT_NE(detail::UseLibcrypto(notALibrary.toUtf8().constData()), "");
+  driver.steps = {DialogDriver::Enter(QString::fromStdString(ShippedDefaultPassword()))};
+  EXPECT_EQ(lock.ChangeReadMode(usb, 1, QStringLiteral("12")), std::nullopt);
+  EXPECT_EQ(detail::UseLibcrypto("libcrypto.so.3"), "");
+  EXPECT_EQ(Written(), "");
+  EXPECT_TRUE(driver.shown.empty());
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_NE(prompter.asked[0].text.find("cryptography library is unusable"), std::string::npos)
+      << prompter.asked[0].text;
+}
+#endif
 
 }  // namespace
 }  // namespace krv::test
