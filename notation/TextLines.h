@@ -8,9 +8,8 @@
 namespace krv {
 
 // Splits file bytes into lines the way the settings and layout files are read: a line ends at
-// CR LF or at a lone CR; a lone LF is part of the line, unless the file holds no CR at all, when
-// each LF ends a line. A last line without an ending counts; an ending at the very end of the file
-// starts no further line.
+// CR LF, at a lone LF and at a lone CR alike, mixed as they come. A last line without an ending
+// counts; an ending at the very end of the file starts no further line.
 std::vector<std::span<const std::uint8_t>> SplitLines(std::span<const std::uint8_t> bytes);
 
 }  // namespace krv

@@ -109,6 +109,59 @@ TEST_F(SettingFileCommandsTest, OpenReadsAFileWhoseLinesEndInLfOnly) {
   EXPECT_EQ(Find<QComboBox>(QStringLiteral("output_order"))->currentIndex(), 2);
 }
 
+// No value can hold a line break, so every CR LF, LF and CR ends a line wherever it stands; a
+// line that swallowed the next, or a key left unread, would show in the window.
+TEST_F(SettingFileCommandsTest, OpenReadsEveryKeyWhateverEndsItsLines) {
+  Open();
+  SettingsForm form = SettingsForm::Initial();
+  for (std::size_t i = 0; i < kSettingTextFieldCount; ++i) form.fields[i] = "T" + std::to_string(i);
+  const std::string sentinels = "#!+=&$";
+  for (std::size_t i = 0; i < sentinels.size(); ++i)
+    form[static_cast<SettingField>(static_cast<int>(SettingField::tk1_ss) + static_cast<int>(i))] =
+        sentinels.substr(i, 1);
+  for (int f = static_cast<int>(SettingField::tk1_sc);
+       f <= static_cast<int>(SettingField::uxJisLen); ++f)
+    form[static_cast<SettingField>(f)] = std::to_string(20 + f);
+  form[SettingField::uxJisStart] = "AB";
+  form.lists = {1, 0, 1, 4};
+  form.readMode = 0;
+  form.languageIndex = 1;
+  ASSERT_NE(form, SettingsForm::Initial());
+  const std::vector<std::uint8_t> written = *WriteSettingFileBytes(form);
+  const std::string crlf(written.begin(), written.end());
+
+  const struct {
+    const char* name;
+    std::string ending;  // after every line but the odd one
+    std::string oddKey;
+    std::string oddEnding;
+  } cases[] = {
+      {"CR LF, one line LF alone", "\r\n", "PP", "\n"},
+      {"CR LF, one lone CR", "\r\n", "TK1Len", "\r"},
+      {"LF alone", "\n", "", ""},
+      {"LF, one line CR LF", "\n", "TK2M", "\r\n"},
+      {"LF, one lone CR", "\n", "JIS2Prohibit", "\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    for (std::size_t start = 0, end; (end = crlf.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+      const std::string line = crlf.substr(start, end - start);
+      file += line + (line.substr(0, line.find(':')) == c.oddKey ? c.oddEnding : c.ending);
+    }
+    window->ShowSettingsForm(SettingsForm::Initial());
+    const std::string path = PathOf("lines.map");
+    Put(path, file);
+    prompter.asked.clear();
+    prompter.fileAnswers = {path};
+    Click(QStringLiteral("uxOpenSettingFile"));
+    EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finish the open.\n"));
+    EXPECT_TRUE(prompter.asked.empty()) << prompter.asked.front().text;
+    EXPECT_EQ(window->ReadSettingsForm(), form);
+  }
+}
+
 TEST_F(SettingFileCommandsTest, SaveWritesTheFileAndAsksBeforeReplacing) {
   Open();
   Type("txtOKPrefix_01", QStringLiteral("OK<SP>"));

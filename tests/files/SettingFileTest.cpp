@@ -97,7 +97,8 @@ class SettingFileReadTest : public ::testing::TestWithParam<ReadCase> {};
 TEST(SettingFileStopTest, NamesTheLineAndKeyWhereTheReadStopped) {
   for (const auto& [file, line, key] :
        {std::tuple{"TK1M:7\r\n", 1u, "TK1M"}, std::tuple{"PP:a\r\nx\r\nL:2\r\nPS:b\r\n", 3u, "L"},
-        std::tuple{"PP:a\nJIS2Prohibit:x\n", 2u, "JIS2Prohibit"}}) {
+        std::tuple{"PP:a\nJIS2Prohibit:x\n", 2u, "JIS2Prohibit"},
+        std::tuple{"PP:a\nx\r\nL:2\r\n", 3u, "L"}}) {
     SCOPED_TRACE(file);
     SettingsForm form = SettingsForm::Initial();
     SettingFileStop stop;
@@ -175,8 +176,19 @@ INSTANTIATE_TEST_SUITE_P(
                    f[SF::package_prefix_01] = "a";
                    f[SF::package_suffix_01] = "b";
                  }},
-        ReadCase{"LoneLfDoesNotBesideCr", "PP:a\nPS:b\r\n", true, 0,
-                 [](SettingsForm& f) { f[SF::package_prefix_01] = "a\nPS:b"; }},
+        // As sed leaves a CR LF file whose `.*` took one line's CR.
+        ReadCase{"LoneLfEndsALineBesideCrLf", "PP:a\nPS:b\r\n", true, 0,
+                 [](SettingsForm& f) {
+                   f[SF::package_prefix_01] = "a";
+                   f[SF::package_suffix_01] = "b";
+                 }},
+        ReadCase{"CrLfAndLoneCrEndLinesBesideLf", "PP:a\r\nPS:b\rTK1P:c\nTK1S:d\n", true, 0,
+                 [](SettingsForm& f) {
+                   f[SF::package_prefix_01] = "a";
+                   f[SF::package_suffix_01] = "b";
+                   f[SF::tk1_prefix_01] = "c";
+                   f[SF::tk1_suffix_01] = "d";
+                 }},
         // A file that lost every CR in a Linux editor is still read line by line.
         ReadCase{"LfOnlyFileEndsLinesAtLf", "PP:a\nPS:b\nTK1M:7\n", false, 0,
                  [](SettingsForm& f) {

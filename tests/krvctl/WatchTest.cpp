@@ -116,6 +116,55 @@ TEST_F(KrvctlTest, WatchEndsOnCtrlCWithASummary) {
   EXPECT_EQ(Strings(Reader())[0], "X");
 }
 
+struct Interruption {
+  std::string name;
+  int signal;
+  Json reader;          // the one reader plugged in before the signal
+  std::string summary;  // pattern of the summary line
+};
+
+void PrintTo(const Interruption& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<Interruption> Interruptions() {
+  std::vector<Interruption> cases = {
+      {"ctrl_c", SIGINT, Json::object(), "watch ended: 1 reader, 1 ok, 0 failed, [0-9.]+ s"},
+      // Not having been done outweighs a failure: the summary still counts it.
+      {"ctrl_c_after_a_failure",
+       SIGINT,
+       {{"failOnCall", {{"SetFeature", 8}}}},
+       "watch ended: 1 reader, 0 ok, 1 failed, [0-9.]+ s"},
+  };
+#ifndef _WIN32
+  // The signal a service manager or `timeout` stops the station with.
+  cases.push_back(
+      {"sigterm", SIGTERM, Json::object(), "watch ended: 1 reader, 1 ok, 0 failed, [0-9.]+ s"});
+#endif
+  return cases;
+}
+
+class WatchInterruptedTest : public KrvctlTest,
+                             public ::testing::WithParamInterface<Interruption> {};
+
+// --count N makes N readers the work: a script must not take a station stopped short of them
+// for one that prepared them all.
+TEST_P(WatchInterruptedTest, BeforeTheCountEndsWith130AndASummary) {
+  WriteState(Station({GetParam().reader}));
+  WriteFile("a.map", SettingsFile({{"PP", "X"}}));
+  KrvctlProcess watch(
+      {"--simulated", Path("state.json"), "watch", Path("a.map"), "--poll-ms", "5", "--count", "3"},
+      WithStore({}));
+  ASSERT_TRUE(watch.ReadLine(kLineTimeout)) << "the first reader's line did not come";
+  watch.Signal(GetParam().signal);
+  const Finished run = watch.Wait();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_THAT(run.OutLines(), ElementsAre(MatchesRegex(GetParam().summary)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WatchInterruptedTest, ::testing::ValuesIn(Interruptions()),
+                         [](const auto& test) { return test.param.name; });
+
 TEST_F(KrvctlTest, WatchChecksTheFilesBeforeWaiting) {
   WriteFile("a.map", SettingsFile({{"TK1M", "9"}}));
   const Finished run = Simulated({"watch", Path("a.map"), "--count", "1"});

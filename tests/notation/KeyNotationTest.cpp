@@ -88,15 +88,33 @@ TEST(NumberTextTest, LeadingNumbersAreReadLeniently) {
   }
 }
 
-TEST(TextLinesTest, LinesEndAtCrLfOrALoneCrButNotAtALoneLf) {
-  const std::string text = "a\r\nb\rc\nd\r\n\r\ne";
-  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  std::vector<std::string> lines;
-  for (const auto line : SplitLines(bytes)) lines.emplace_back(line.begin(), line.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c\nd", "", "e"}));
-  const std::vector<std::uint8_t> endsWithBreak = {'x', '\r', '\n'};
-  EXPECT_EQ(SplitLines(endsWithBreak).size(), 1u);
-  EXPECT_TRUE(SplitLines({}).empty());
+// No value in a settings or layout file can hold a line break, so every CR LF, lone LF and lone
+// CR ends a line, mixed in one file as editors and tools leave them.
+TEST(TextLinesTest, LinesEndAtCrLfALoneLfOrALoneCr) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : {
+           Case{"a\r\nb\rc\nd\r\n\r\ne", {"a", "b", "c", "d", "", "e"}},
+           Case{"PP:x\nPS:<CR>\r\nTK1P:\r\n", {"PP:x", "PS:<CR>", "TK1P:"}},
+           Case{"a\nb\rc\n", {"a", "b", "c"}},
+           Case{"a\n\rb", {"a", "", "b"}},  // LF then CR: two endings, not one
+           Case{"a\r\r\nb", {"a", "", "b"}},
+           Case{"\n\n", {"", ""}},
+           // An ending at the very end of the file starts no further line, whichever it is.
+           Case{"x\r\n", {"x"}},
+           Case{"x\n", {"x"}},
+           Case{"x\r", {"x"}},
+           Case{"x\r\n\r\n", {"x", ""}},
+           Case{"", {}},
+       }) {
+    const std::string text = c.text;
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    std::vector<std::string> lines;
+    for (const auto line : SplitLines(bytes)) lines.emplace_back(line.begin(), line.end());
+    EXPECT_EQ(lines, c.lines) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(TextLinesTest, AFileWithoutAnyCrEndsItsLinesAtLf) {

@@ -117,6 +117,34 @@ TEST(KeyLayoutFileTest, ValuesAreReadLeniently) {
   EXPECT_EQ(Entry(table, 3), std::make_pair(1, 4));
 }
 
+// A layout file edited by hand or by a script may end some lines differently from the rest; each
+// ending still ends one line, so every entry lands on its own code.
+TEST(KeyLayoutFileTest, EveryLineEndEndsALine) {
+  struct Case {
+    const char* name;
+    std::string (*ending)(int k);
+  };
+  for (const Case& c : {
+           Case{"CR LF, line 6 LF alone",
+                [](int k) { return std::string(k == 5 ? "\n" : "\r\n"); }},
+           Case{"CR LF, line 6 CR alone",
+                [](int k) { return std::string(k == 5 ? "\r" : "\r\n"); }},
+           Case{"LF, line 6 CR LF", [](int k) { return std::string(k == 5 ? "\r\n" : "\n"); }},
+           Case{"LF alone", [](int) { return std::string("\n"); }},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (int k = 0; k < 128; ++k) text += Valid(k) + c.ending(k);
+    KeyMapTable table{};
+    const KeyLayoutReadResult r =
+        ReadKeyLayout(std::vector<std::uint8_t>(text.begin(), text.end()), table);
+    EXPECT_EQ(r.outcome, KeyLayoutReadResult::Outcome::Complete);
+    EXPECT_EQ(r.entriesRead, 128u);
+    for (int k = 0; k < 128; ++k)
+      ASSERT_EQ(Entry(table, static_cast<unsigned>(k)), std::make_pair(k % 7, k)) << k;
+  }
+}
+
 using KeyLayoutDownloadTest = test::ReaderFixture;
 
 TEST_F(KeyLayoutDownloadTest, FourBlocksCarryTheTable) {

@@ -114,7 +114,8 @@ unplugged. Ctrl+C ends the watch (a reader being written is finished first) with
   --count N          end after N readers
   --poll-ms MS       how often to look for new readers (default 250)
 
-Exit status: 0 when every reader was written and verified, 1 when any failed.
+Exit status: 0 when every reader was written and verified, 1 when any failed, 130 when the
+watch was ended before the N readers of --count (the summary is printed all the same).
 )";
 
 constexpr std::string_view kSetReadModeHelp =

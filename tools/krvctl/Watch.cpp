@@ -214,6 +214,11 @@ ExitCode Watch(Session& session) {
                         {"ok", handled - failed},
                         {"failed", failed},
                         {"seconds", std::stod(seconds)}}}});
+  // With --count the work is that many readers, and a script must not take a station stopped
+  // short of them for one that prepared them all. Without it Ctrl+C is the way a watch ends, so
+  // the readers it handled are the whole of the work.
+  if (count && handled < *count)
+    return ExitCode::Interrupted;
   return failed == 0 ? ExitCode::Ok : ExitCode::Differs;
 }
 
