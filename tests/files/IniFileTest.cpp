@@ -82,12 +82,15 @@ TEST_F(IniFileValueTest, AMissingFileHoldsNothingAndIsNoProblem) {
   EXPECT_EQ(value.problem, "");
 }
 
+// Symbolic links need a privilege on Windows that a test run does not have.
+#ifndef _WIN32
 TEST_F(IniFileValueTest, ReadsAValueThroughASymbolicLink) {
   Write("[KeyCode]\nJIS2PWD=abc\n");
   const std::filesystem::path link = folder_ / "link.ini";
   std::filesystem::create_symlink(Path(), link);
   EXPECT_EQ(IniFileValue(link.string(), "KeyCode", "JIS2PWD").text, "abc");
 }
+#endif
 
 // A store that exists but cannot be read holds no value, and says which file and why: taken for
 // "nothing stored", it let the default password open a lock with a password of its own.
