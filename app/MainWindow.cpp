@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -579,9 +580,14 @@ void MainWindow::ConnectEvents() {
   onClick("CmdASCIITable", &MainWindow::AsciiTable);
   onClick("uxOpenSettingFile", &MainWindow::OpenSettingFile);
   onClick("uxSaveSettings", &MainWindow::SaveSettingFile);
+  // However an option comes to be checked (a click, Space, an arrow key, a screen reader's Toggle,
+  // a settings file), the layout Update sends and the file controls follow it: an option shown
+  // checked must be the one in force. It sends nothing, so it need not wait for a command.
   for (int index = 0; index < 2; ++index) {
-    connect(language_[index], &QRadioButton::clicked, this,
-            [this, index] { RunCommand([this, index] { SelectLanguage(index); }); });
+    connect(language_[index], &QRadioButton::toggled, this, [this, index](bool checked) {
+      if (checked)
+        SelectLanguage(index);
+    });
   }
   // Typing over the JIS2 list's text leaves it with no selected entry, as the record needs a
   // chosen one.
@@ -601,10 +607,19 @@ void MainWindow::ConnectJis2Events() {
   connect(findChild<QPushButton*>(QStringLiteral("uxJisChangeMode")), &QPushButton::clicked, this,
           [this] { RunCommand([this] { ChangeReadMode(); }); });
   // Only the operator's own choice of a read mode empties the start code: code that selects an
-  // option (a settings file, a read-back) sets the start code that belongs with it.
+  // option (a settings file, a read-back) sets the start code that belongs with it. The operator
+  // chooses by a click (on the checked option too) or by anything else that checks one, such as
+  // the arrow keys or a screen reader's Toggle.
+  const auto chosen = [this] {
+    if (!showingReadMode_)
+      SetControlText(SettingControl(SettingField::uxJisStart), QString());
+  };
   for (QRadioButton* option : uxJisReadMode_) {
-    connect(option, &QRadioButton::clicked, this,
-            [this] { SetControlText(SettingControl(SettingField::uxJisStart), QString()); });
+    connect(option, &QRadioButton::clicked, this, chosen);
+    connect(option, &QRadioButton::toggled, this, [chosen](bool checked) {
+      if (checked)
+        chosen();
+    });
   }
 }
 
@@ -626,8 +641,9 @@ void MainWindow::BuildTab(int index) {
       SetControlText(control, QString::fromStdString(unbuiltFields_.fields[i]));
   }
   if (index == 2) {
-    uxJisReadMode_[unbuiltFields_.readMode == 0 ? 0 : 1]->setChecked(true);
     ConnectJis2Events();
+    const QScopedValueRollback showing(showingReadMode_, true);
+    uxJisReadMode_[unbuiltFields_.readMode == 0 ? 0 : 1]->setChecked(true);
   }
   if (controlsEnabled_)
     EnableControls(controls_[index], *controlsEnabled_);
@@ -830,14 +846,12 @@ void MainWindow::ShowSettingsForm(const SettingsForm& form) {
     if (lists[i]->currentIndex() != form.lists[i])
       lists[i]->setCurrentIndex(form.lists[i]);
   }
-  if (uxJisReadMode_[0])
+  if (uxJisReadMode_[0]) {
+    const QScopedValueRollback showing(showingReadMode_, true);
     uxJisReadMode_[form.readMode == 0 ? 0 : 1]->setChecked(true);
-  else
+  } else
     unbuiltFields_.readMode = form.readMode == 0 ? 0 : 1;
-  if (form.languageIndex != languageIndex_) {
-    language_[form.languageIndex == 0 ? 0 : 1]->setChecked(true);
-    SelectLanguage(form.languageIndex);
-  }
+  language_[form.languageIndex == 0 ? 0 : 1]->setChecked(true);
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
     if (QObject* control = SettingControl(static_cast<SettingField>(i)))
       SetControlText(control, QString::fromStdString(form.fields[i]));
@@ -1082,6 +1096,10 @@ void MainWindow::NameControls() {
   info_->setAccessibleName(QStringLiteral("Message"));
   txtFirmware_->setAccessibleName(QStringLiteral("Firmware"));
   txtKeyFile_->setAccessibleName(QStringLiteral("Layout file"));
+  // The editable list's own text box is what a screen reader lands in; unnamed, it would be
+  // announced by its text alone ("Enable").
+  if (QLineEdit* edit = jis2_mode_->lineEdit())
+    edit->setAccessibleName(jis2_mode_->accessibleName());
   const std::pair<const char*, QWidget*> buddies[] = {{"Label15", tk1_mode_},
                                                       {"Label16", tk2_mode_},
                                                       {"out_order", output_order_},

@@ -179,6 +179,9 @@ class MainWindow : public QWidget {
   QWidget* currentField_ = nullptr;
   ShowAsciiTable showAsciiTable_ = ShowAsciiTableModally;
   bool commandRunning_ = false;
+  // Set while the window itself checks a read-mode option for the values it shows (a settings
+  // file, Restore, the tab being built): only the operator's choice empties the start code.
+  bool showingReadMode_ = false;
   bool connecting_ = false;
   bool closeRequested_ = false;
   bool shownOnce_ = false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -107,6 +109,17 @@ class AppTest : public ::testing::Test {
     auto* button = Find<QAbstractButton>(name);
     ASSERT_NE(button, nullptr) << name.toStdString();
     button->click();
+  }
+  // A screen reader's Toggle on an option or check box: it checks the control without a click.
+  void Toggle(const QString& name) const {
+    auto* button = Find<QAbstractButton>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
   }
   // What the operator sees of a control being enabled, before any parent's state is applied.
   static bool OwnEnabled(const QWidget* control) {

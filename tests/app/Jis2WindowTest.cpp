@@ -114,14 +114,28 @@ TEST_F(Jis2WindowTest, TheOperatorsChoiceOfAModeEmptiesTheStartCode) {
   EXPECT_EQ(Text(kStart), QStringLiteral("99")) << "a code typed after the choice stays";
 }
 
+// A screen reader checks an option with its Toggle action, which is no click; it is the
+// operator's choice all the same.
+TEST_F(Jis2WindowTest, AnOptionCheckedThroughTheAccessibilityToggleEmptiesTheStartCode) {
+  for (const QString& option : {kLockOff, kLock}) {
+    SetStart(QStringLiteral("1234"));
+    Toggle(option);
+    EXPECT_TRUE(Find<QRadioButton>(option)->isChecked()) << option.toStdString();
+    EXPECT_EQ(Text(kStart), QString()) << option.toStdString();
+  }
+}
+
 // A settings file or a read-back selects the option and then sets its own start code; the
 // selection alone must not touch the box.
 TEST_F(Jis2WindowTest, SelectingAnOptionFromTheProgramKeepsTheStartCode) {
-  SetStart(QStringLiteral("5678"));
-  Find<QRadioButton>(kLockOff)->setChecked(true);
+  SettingsForm form = window->ReadSettingsForm();
+  form.readMode = 0;
+  form[SettingField::uxJisStart] = "5678";
+  window->ShowSettingsForm(form);
+  EXPECT_TRUE(Find<QRadioButton>(kLockOff)->isChecked());
   EXPECT_EQ(Text(kStart), QStringLiteral("5678"));
 
-  SettingsForm form = window->ReadSettingsForm();
+  form = window->ReadSettingsForm();
   form.readMode = 1;
   form[SettingField::uxJisStart] = "ABCD";
   window->ShowSettingsForm(form);

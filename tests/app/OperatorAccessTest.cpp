@@ -110,6 +110,12 @@ TEST_F(OperatorAccessTest, EveryControlOfEachTabHasANameOfItsOwn) {
   EXPECT_EQ(Find<QLabel>(QStringLiteral("Label15"))->buddy(), Find(QStringLiteral("tk1_mode")));
   EXPECT_EQ(spoken("info"), QStringLiteral("Message"));
   EXPECT_EQ(spoken("txtFirmware"), QStringLiteral("Firmware"));
+  // The editable list's text box is where a screen reader lands; it speaks the list's name.
+  const auto* jis2 = Find<QComboBox>(QStringLiteral("jis2_mode"));
+  ASSERT_NE(jis2->lineEdit(), nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(jis2->lineEdit())->text(QAccessible::Name),
+            jis2->accessibleName());
+  EXPECT_FALSE(jis2->accessibleName().isEmpty());
 }
 
 TEST_F(OperatorAccessTest, EachDialogNamesEveryControl) {

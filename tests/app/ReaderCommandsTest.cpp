@@ -175,6 +175,30 @@ TEST_F(ReaderCommandsTest, LanguageOptionsEnableTheFileControlsAndSendNothing) {
   EXPECT_TRUE(host.log().empty());
 }
 
+// A screen reader checks an option with its Toggle action, which is no click: the option shown
+// checked must still be the layout Update sends, with "Select..." usable for it.
+TEST_F(ReaderCommandsTest, TheLayoutFollowsTheLanguageOptionCheckedThroughTheAccessibilityToggle) {
+  const QString path = WriteLayoutFile(QStringLiteral("valid.key"), LayoutLines(200));
+  prompter.fileAnswers = {path.toStdString()};
+  Toggle(QStringLiteral("language(1)"));
+  EXPECT_EQ(window->LanguageIndex(), 1);
+  EXPECT_TRUE(OwnEnabled(Find(QStringLiteral("Command15"))));
+  EXPECT_TRUE(OwnEnabled(Find(QStringLiteral("txtKeyFile"))));
+  Click(QStringLiteral("Command15"));
+  Click(QStringLiteral("Command_card"));
+  EXPECT_EQ(reader().keyLayout[2 * 'A'], 1);
+  EXPECT_EQ(reader().keyLayout[2 * 'A' + 1], 9);
+
+  Toggle(QStringLiteral("language(0)"));
+  EXPECT_TRUE(Find<QAbstractButton>(QStringLiteral("language(0)"))->isChecked());
+  EXPECT_EQ(window->LanguageIndex(), 0);
+  EXPECT_FALSE(OwnEnabled(Find(QStringLiteral("Command15"))));
+  EXPECT_FALSE(OwnEnabled(Find(QStringLiteral("txtKeyFile"))));
+  Click(QStringLiteral("Command_card"));
+  EXPECT_EQ(reader().keyLayout, BuiltInEnglishKeyTable());
+  EXPECT_TRUE(prompter.asked.empty());
+}
+
 TEST_F(ReaderCommandsTest, SelectRemembersTheChosenFileAndCancelKeepsIt) {
   Click(QStringLiteral("language(1)"));
   const QString before = Text(QStringLiteral("txtKeyFile"));
