@@ -779,6 +779,10 @@ bool MainWindow::RunCommand(const std::function<void()>& command) {
     return false;
   commandRunning_ = true;
   command();
+  if (commandEnded_) {
+    if (const std::optional<std::string> problem = commandEnded_())
+      ShowProblem(*problem);
+  }
   commandRunning_ = false;
   if (closeRequested_) {
     closeRequested_ = false;

@@ -65,6 +65,11 @@ class MainWindow : public QWidget {
   // Runs one operator command unless another is still running (a search processes window events
   // while it waits, so clicks and timer ticks arrive in the middle of it). False when refused.
   bool RunCommand(const std::function<void()>& command);
+  // Called as each operator command ends, before another may start: it keeps what the command
+  // changed outside the window (the simulated readers' state file). A text it returns is a
+  // problem shown to the operator.
+  using CommandEnded = std::function<std::optional<std::string>()>;
+  void SetCommandEnded(CommandEnded commandEnded) { commandEnded_ = std::move(commandEnded); }
   bool IsCommandRunning() const { return commandRunning_; }
 
   // The window's settings as one plain value, and back. Showing selects the options before it
@@ -178,6 +183,7 @@ class MainWindow : public QWidget {
   std::optional<bool> controlsEnabled_;
   QWidget* currentField_ = nullptr;
   ShowAsciiTable showAsciiTable_ = ShowAsciiTableModally;
+  CommandEnded commandEnded_;
   bool commandRunning_ = false;
   // Set while the window itself checks a read-mode option for the values it shows (a settings
   // file, Restore, the tab being built): only the operator's choice empties the start code.

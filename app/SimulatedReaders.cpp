@@ -26,14 +26,28 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
     return kUsage;
   }
   const std::string path = arguments[option + 1].toStdString();
-  ctl::Expected<std::unique_ptr<ctl::SimulatedState>> state = ctl::SimulatedState::Load(path);
-  if (!state) {
-    std::cerr << "krvconfig: " << state.failure().message << '\n';
+  ctl::Expected<std::unique_ptr<ctl::SimulatedState>> loaded = ctl::SimulatedState::Load(path);
+  // Refused before the window opens: a file that cannot take the readers' memory would lose the
+  // operator's work at the first command.
+  const ctl::Status refused = loaded ? (*loaded)->CheckWritable() : loaded.failure();
+  if (refused) {
+    std::cerr << "krvconfig: " << refused->message << '\n';
     return kStateFile;
   }
-  const int status = Startup::Run(app, (*state)->platform(), store, programFolder,
-                                  Startup::DefaultSettingFiles(programFolder));
-  if (const ctl::Status saved = (*state)->Save()) {
+  ctl::SimulatedState& state = **loaded;
+  // Saved as each command ends rather than when the window closes, so that a signal or a lost
+  // display, which end the program without closing the window, lose nothing the readers got.
+  const auto save = [&state]() -> std::optional<std::string> {
+    if (const ctl::Status saved = state.Save()) {
+      std::cerr << "krvconfig: " << saved->message << '\n';
+      return saved->message;
+    }
+    return std::nullopt;
+  };
+  const int status = Startup::Run(app, state.platform(), store, programFolder,
+                                  Startup::DefaultSettingFiles(programFolder), save);
+  // Whatever a failed save left unsaved is tried once more.
+  if (const ctl::Status saved = state.Save()) {
     std::cerr << "krvconfig: " << saved->message << '\n';
     return kStateFile;
   }

@@ -61,7 +61,8 @@ std::vector<std::string> DefaultSettingFiles(const QString& programFolder) {
 }
 
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder, std::vector<std::string> defaultSettingFiles) {
+        const QString& programFolder, std::vector<std::string> defaultSettingFiles,
+        std::function<std::optional<std::string>()> commandEnded) {
   krv::FinishFontConfigWarmUp();
   krv::QtPauser pauser;
   krv::USBIO usb(platform, pauser);
@@ -69,6 +70,7 @@ int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
   krv::QtPrompter prompter;
   krv::MainWindow window(usb, prompter, store, programFolder, std::move(defaultSettingFiles));
   prompter.SetParent(&window);
+  window.SetCommandEnded(std::move(commandEnded));
   app.setQuitOnLastWindowClosed(true);
   window.show();
   return app.exec();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +21,12 @@ int Main(int argc, char** argv);
 
 // The start-up on any HID platform and store, so that a bench or a demonstration can run the
 // same window against a simulated host. `defaultSettingFiles` is where the window looks for its
-// default settings file, in order (empty: the program's folder alone). Returns when the window
-// has been closed.
+// default settings file, in order (empty: the program's folder alone). `commandEnded` is called
+// as each of the window's commands ends (see MainWindow::SetCommandEnded). Returns when the
+// window has been closed.
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder, std::vector<std::string> defaultSettingFiles = {});
+        const QString& programFolder, std::vector<std::string> defaultSettingFiles = {},
+        std::function<std::optional<std::string>()> commandEnded = {});
 
 // Where an installed program looks for its default settings file, in order: the program's folder
 // (portable use), the operator's configuration folder (~/.config/krvconfig), the data folder of

@@ -45,6 +45,22 @@ int RenameReplacing(const char* from, const char* to) {
   return code ? -1 : 0;
 }
 
+// What would refuse the replacement before any byte is written: anything but an ordinary file,
+// or a read-only one.
+bool CheckTarget(const std::string& path, std::string& error) {
+  std::error_code code;
+  const fs::file_status status = fs::status(ToPath(path), code);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    error = fs::is_directory(status) ? "it is a folder" : "it is not an ordinary file";
+    return false;
+  }
+  if (fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+    error = "it is read-only";
+    return false;
+  }
+  return true;
+}
+
 #else
 
 int RenameReplacing(const char* from, const char* to) {
@@ -95,6 +111,43 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     written += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The file a replacement of `path` writes, and what it is now.
+struct Target {
+  std::string path;
+  bool exists = false;
+  struct stat status {};
+};
+
+// What would refuse the replacement before any byte is written.
+std::optional<Target> CheckTarget(const std::string& path, std::string& error) {
+  std::optional<std::string> followed = FollowLinks(path, error);
+  if (!followed)
+    return std::nullopt;
+  Target target{std::move(*followed)};
+  target.exists = ::lstat(target.path.c_str(), &target.status) == 0;
+  // A missing folder, or a file where a folder should be, is for the creation to report: it
+  // says the file cannot be made there, which is what the operator has to fix.
+  if (!target.exists && errno != ENOENT && errno != ENOTDIR) {
+    error = "it cannot be looked at (" + SystemReason(errno) + ")";
+    return std::nullopt;
+  }
+  if (target.exists && S_ISDIR(target.status.st_mode)) {
+    error = "it is a folder";
+    return std::nullopt;
+  }
+  // Replacing a device, a pipe or a socket with a plain file would break whatever uses it.
+  if (target.exists && !S_ISREG(target.status.st_mode)) {
+    error = "it is not an ordinary file (a device, a pipe or a socket), so it is not replaced";
+    return std::nullopt;
+  }
+  // The rename needs only the folder's permission; the file's own says whether it may change.
+  if (target.exists && ::access(target.path.c_str(), W_OK) != 0) {
+    error = "it is read-only for this user (" + SystemReason(errno) + ")";
+    return std::nullopt;
+  }
+  return target;
 }
 
 // Once the rename is done the new file is in place; the folder is synced so that the rename
@@ -161,17 +214,9 @@ namespace detail {
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
                       std::string& error, RenameCall rename) {
-  const fs::path target = ToPath(path);
+  if (!CheckTarget(path, error))
+    return false;
   std::error_code code;
-  const fs::file_status status = fs::status(target, code);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    error = fs::is_directory(status) ? "it is a folder" : "it is not an ordinary file";
-    return false;
-  }
-  if (fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
-    error = "it is read-only";
-    return false;
-  }
   const std::string temporary = TemporaryBeside(path);
   try {
     std::ofstream out(ToPath(temporary), std::ios::binary | std::ios::trunc);
@@ -202,6 +247,22 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
 }
 
 }  // namespace detail
+
+bool CanReplaceFile(const std::string& path, std::string& error) {
+  if (!CheckTarget(path, error))
+    return false;
+  const std::string temporary = TemporaryBeside(path);
+  {
+    std::ofstream out(ToPath(temporary), std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = "the file cannot be created there";
+      return false;
+    }
+  }
+  std::error_code code;
+  fs::remove(ToPath(temporary), code);
+  return true;
+}
 
 #else
 
@@ -262,30 +323,12 @@ namespace detail {
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
                       std::string& error, RenameCall rename) {
-  const std::optional<std::string> followed = FollowLinks(path, error);
-  if (!followed)
+  const std::optional<Target> checked = CheckTarget(path, error);
+  if (!checked)
     return false;
-  const std::string& target = *followed;
-  struct stat existing {};
-  const bool exists = ::lstat(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) {
-    error = "it cannot be looked at (" + SystemReason(errno) + ")";
-    return false;
-  }
-  if (exists && S_ISDIR(existing.st_mode)) {
-    error = "it is a folder";
-    return false;
-  }
-  // Replacing a device, a pipe or a socket with a plain file would break whatever uses it.
-  if (exists && !S_ISREG(existing.st_mode)) {
-    error = "it is not an ordinary file (a device, a pipe or a socket), so it is not replaced";
-    return false;
-  }
-  // The rename needs only the folder's permission; the file's own says whether it may change.
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    error = "it is read-only for this user (" + SystemReason(errno) + ")";
-    return false;
-  }
+  const std::string& target = checked->path;
+  const bool exists = checked->exists;
+  const struct stat& existing = checked->status;
 
   const std::string temporary = TemporaryBeside(target);
   // Until it has the target's permissions the new file is readable by its owner only, so a
@@ -335,6 +378,24 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
 }
 
 }  // namespace detail
+
+bool CanReplaceFile(const std::string& path, std::string& error) {
+  const std::optional<Target> target = CheckTarget(path, error);
+  if (!target)
+    return false;
+  // The new file is made beside the old one, so the folder must take one: the only sure test,
+  // for root too, is to make one.
+  const std::string temporary = TemporaryBeside(target->path);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error = "the file cannot be created there (" + SystemReason(errno) + ")";
+    return false;
+  }
+  ::close(fd);
+  ::unlink(temporary.c_str());
+  return true;
+}
 
 #endif
 

@@ -40,6 +40,12 @@ bool OrdinaryFileExists(const std::string& path);
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
                       std::string& error);
 
+// True when ReplaceFileBytes could replace (or create) the file now: it is an ordinary file the
+// user may write, or none yet, and its folder takes a new file. Nothing is left changed. A
+// program that will keep a file up to date checks this before its work, rather than finding out
+// when the work is done.
+bool CanReplaceFile(const std::string& path, std::string& error);
+
 namespace detail {
 // The rename step, replaceable so that tests can make it fail as a full or vanished disk would.
 using RenameCall = int (*)(const char* from, const char* to);

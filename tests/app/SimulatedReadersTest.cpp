@@ -1,10 +1,16 @@
 // The window on simulated readers: the same state file as krvctl's, and what the window sends
-// is in the file once it has closed.
+// is in the file as each command ends, beside what other programs saved there meanwhile.
 #include <QApplication>
 #include <QFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <nlohmann/json.hpp>
+
+#ifndef _WIN32
+#include <signal.h>
+
+#include <QProcess>
+#endif
 
 #include "app/SimulatedReaders.h"
 #include "tests/app/AppFixture.h"
@@ -17,6 +23,37 @@ class SimulatedReadersTest : public AppTest {
   QString StateFile() const { return temp.filePath(QStringLiteral("state.json")); }
   std::optional<int> Run(const QStringList& arguments) {
     return RunOnSimulatedReaders(*qApp, arguments, *store, ProgramFolder());
+  }
+  nlohmann::json ReadState() const {
+    QFile file(StateFile());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  }
+  // As another program saves the file: whole, in one go.
+  void WriteState(const nlohmann::json& state) const {
+    QFile file(StateFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(state.dump()));
+  }
+  // The window that RunOnSimulatedReaders shows, once its start-up connect has run.
+  static MainWindow* ConnectedWindow() {
+    MainWindow* shown = nullptr;
+    RunEventsWhile([&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<MainWindow*>(w); candidate && candidate->isVisible())
+          shown = candidate;
+      }
+      return !shown || shown->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive();
+    });
+    return shown;
+  }
+  // As the operator: the text typed into the first TK2 prefix (string 4), then Update.
+  static bool UpdateWith(MainWindow& window, const QString& text) {
+    window.findChild<QTabWidget*>(QStringLiteral("uxTab"))->setCurrentIndex(1);
+    MainWindow::SetControlText(window.findChild<QObject*>(QStringLiteral("tk2_prefix_01")), text);
+    window.findChild<QAbstractButton*>(QStringLiteral("Command_card"))->click();
+    return MainWindow::ControlText(window.findChild<QObject*>(QStringLiteral("info")))
+        .startsWith(QStringLiteral("finished the Updated."));
   }
 };
 
@@ -61,6 +98,112 @@ TEST_F(SimulatedReadersTest, WhatTheWindowWritesIsKeptInTheStateFile) {
   const auto json = nlohmann::json::parse(state.readAll().toStdString());
   EXPECT_EQ(json["readers"][0]["strings"][4], "from the window");
 }
+
+// Another program (krvctl on the second reader) saves the file while the window is open: the
+// window's Update is in the file as soon as the command has ended, and the other program's
+// change stays there, then and after the window has closed.
+TEST_F(SimulatedReadersTest, AnUpdateIsSavedAsItEndsBesideWhatAnotherProgramSaved) {
+  WriteState({{"readers", {{{"path", "sim:a"}}, {{"path", "sim:b"}}}}});
+  bool updated = false;
+  nlohmann::json whileOpen;
+  QTimer::singleShot(0, [&] {
+    MainWindow* shown = ConnectedWindow();
+    ASSERT_NE(shown, nullptr);
+    nlohmann::json state = ReadState();
+    state["readers"][1]["strings"] = {"from krvctl"};
+    WriteState(state);
+    updated = UpdateWith(*shown, QStringLiteral("from the window"));
+    whileOpen = ReadState();
+    shown->close();
+  });
+  EXPECT_EQ(Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), StateFile()}), 0);
+  EXPECT_TRUE(updated);
+  for (nlohmann::json state : {whileOpen, ReadState()}) {
+    ASSERT_TRUE(state.is_object()) << state;
+    EXPECT_EQ(state["readers"][0]["path"], "sim:a");
+    EXPECT_EQ(state["readers"][0]["strings"][4], "from the window");
+    EXPECT_EQ(state["readers"][1]["strings"][0], "from krvctl");
+  }
+}
+
+struct UnwritableState {
+  const char* name;
+  const char* path;  // in the test's folder, which holds an ordinary file "plain"
+};
+
+void PrintTo(const UnwritableState& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnwritableStateTest : public SimulatedReadersTest,
+                            public ::testing::WithParamInterface<UnwritableState> {};
+
+// Refused before the window opens rather than after the operator's work, for root too: neither a
+// missing folder nor a file in the place of a folder takes a new file, whoever asks.
+TEST_P(UnwritableStateTest, IsRefusedBeforeTheWindowOpens) {
+  QFile plain(temp.filePath(QStringLiteral("plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const QString path = temp.filePath(QString::fromLatin1(GetParam().path));
+  bool windowShown = false;
+  // Destroyed with the test, so that it never fires in another test's window.
+  QTimer closer;
+  closer.setSingleShot(true);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<MainWindow*>(w) && w->isVisible()) {
+        windowShown = true;
+        w->close();
+      }
+    }
+  });
+  closer.start(0);
+  ::testing::internal::CaptureStderr();
+  const std::optional<int> status =
+      Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), path});
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 8);
+  EXPECT_FALSE(windowShown);
+  EXPECT_NE(error.find("The simulated reader's state " + path.toStdString() +
+                       " cannot be written: the file cannot be created there"),
+            std::string::npos)
+      << error;
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnwritableStateTest,
+                         ::testing::Values(UnwritableState{"missing_folder", "missing/state.json"},
+                                           UnwritableState{"file_for_a_folder",
+                                                           "plain/state.json"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+#ifndef _WIN32
+class EndedBySignalTest : public SimulatedReadersTest, public ::testing::WithParamInterface<int> {};
+
+// krvconfig ended by a signal, which runs none of its code: what the Update sent is in the file
+// all the same. The window runs in a process of its own that the test can end.
+TEST_P(EndedBySignalTest, KeepsWhatTheLastCommandSent) {
+  QProcess program;
+  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program.start(QStringLiteral(KRV_UPDATE_ON_SIMULATED_READERS), {ProgramFolder(), StateFile()});
+  ASSERT_TRUE(program.waitForStarted());
+  QByteArray said;
+  while (!said.contains('\n') && program.waitForReadyRead(30000))
+    said += program.readAllStandardOutput();
+  ASSERT_EQ(said.toStdString(), "updated\n");
+  ::kill(static_cast<pid_t>(program.processId()), GetParam());
+  ASSERT_TRUE(program.waitForFinished());
+  EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+  nlohmann::json state = ReadState();
+  ASSERT_TRUE(state.is_object()) << "no state file was saved";
+  EXPECT_EQ(state["readers"][0]["strings"][4], "from the window") << state;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& test) {
+                           return std::string(test.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+#endif
 
 }  // namespace
 }  // namespace krv::test

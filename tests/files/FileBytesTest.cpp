@@ -89,6 +89,32 @@ TEST_F(FileBytesTest, AFailedRenameLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(ReadFileBytes(At("x.map")), (Bytes{'o', 'l', 'd'}));
 }
 
+// Asked before long work that ends in a replacement: the answer is the replacement's own, and
+// asking leaves the folder as it was.
+TEST_F(FileBytesTest, CanReplaceFileAnswersAsTheReplacementWould) {
+  Put("x.map", "old");
+  fs::create_directory(folder / "dir");
+  struct Case {
+    std::string path;
+    std::string why;  // empty when the file can be replaced
+  };
+  const Case cases[] = {
+      {At("x.map"), ""},
+      {At("absent.map"), ""},
+      {At("missing/x.map"), "cannot be created there"},
+      {At("x.map/y.map"), "cannot be created there"},
+      {At("dir"), "it is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(CanReplaceFile(c.path, error), c.why.empty());
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dir", "x.map"}));
+  EXPECT_EQ(ReadFileBytes(At("x.map")), (Bytes{'o', 'l', 'd'}));
+}
+
 TEST_F(FileBytesTest, ReadingSaysWhyAndNeverThrows) {
   Put("ten", "0123456789");
   struct Case {

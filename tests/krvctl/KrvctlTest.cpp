@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "device/ReaderModel.h"
+#include "tools/krvctl/Output.h"
 #include "tools/krvctl/WindowStore.h"
 
 namespace krv::ctl::test {
@@ -204,7 +206,17 @@ std::string RecordHex(const std::map<std::size_t, int>& bytes) {
   return hex;
 }
 
+std::string Record(const Json& reader) {
+  if (!reader.contains("record"))
+    return Hex(ReaderModel().record);
+  return reader["record"].get<std::string>();
+}
+
 std::vector<std::string> Strings(const Json& reader) {
+  if (!reader.contains("strings")) {
+    const ReaderModel factoryFresh;
+    return {factoryFresh.strings.begin(), factoryFresh.strings.end()};
+  }
   return reader["strings"].get<std::vector<std::string>>();
 }
 

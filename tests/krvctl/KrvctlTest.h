@@ -60,7 +60,9 @@ std::string SettingsFile(const std::map<std::string, std::string>& changes = {})
 // initial values and `bytes` replacing some: {index, value}.
 std::string RecordHex(const std::map<std::size_t, int>& bytes = {});
 
-// The strings of a state file's reader as the JSON holds them.
+// The record and the strings of a state file's reader as the JSON holds them; a reader without
+// them is factory-fresh, as the file leaves a reader that no command changed.
+std::string Record(const Json& reader);
 std::vector<std::string> Strings(const Json& reader);
 
 }  // namespace krv::ctl::test

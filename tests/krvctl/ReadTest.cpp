@@ -163,10 +163,12 @@ TEST_P(ReadOntoWhatIsNotAFileTest, IsRefusedAndLeftAsItWas) {
   EXPECT_EQ(std::filesystem::symlink_status(Path("pipe")).type(), std::filesystem::file_type::fifo);
   EXPECT_TRUE(std::filesystem::is_symlink(Path("null")));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-  EXPECT_THAT(FolderEntries(), ElementsAre("config", "folder", "null", "pipe", "state.json"));
+  // The state file is made by this command, beside the lock that guards it.
+  EXPECT_THAT(FolderEntries(),
+              ElementsAre(".state.json.lock", "config", "folder", "null", "pipe", "state.json"));
 #else
   EXPECT_TRUE(std::filesystem::is_directory(Path("folder")));
-  EXPECT_THAT(FolderEntries(), ElementsAre("config", "folder", "state.json"));
+  EXPECT_THAT(FolderEntries(), ElementsAre(".state.json.lock", "config", "folder", "state.json"));
 #endif
 }
 

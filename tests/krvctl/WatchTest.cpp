@@ -165,6 +165,51 @@ TEST_P(WatchInterruptedTest, BeforeTheCountEndsWith130AndASummary) {
 INSTANTIATE_TEST_SUITE_P(Signals, WatchInterruptedTest, ::testing::ValuesIn(Interruptions()),
                          [](const auto& test) { return test.param.name; });
 
+struct WatchEnd {
+  std::string name;
+  int signal;
+  int status;
+};
+
+void PrintTo(const WatchEnd& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WatchBesideAnotherCommandTest : public KrvctlTest,
+                                      public ::testing::WithParamInterface<WatchEnd> {};
+
+// A write to one reader while a watch works on another of the same state file: however the watch
+// ends, from its own Ctrl+C to a kill that runs no code of it, the file keeps both.
+TEST_P(WatchBesideAnotherCommandTest, KeepsWhatBothWrote) {
+  WriteState({{"readers", {{{"path", "sim:a"}}, {{"path", "sim:b"}}}}});
+  WriteFile("watch.map", SettingsFile({{"PP", "WATCHED"}}));
+  WriteFile("write.map", SettingsFile({{"PP", "WRITTEN"}}));
+  KrvctlProcess watch({"--simulated", Path("state.json"), "--device", "sim:a", "watch",
+                       Path("watch.map"), "--poll-ms", "5"},
+                      WithStore({}));
+  const std::optional<std::string> handled = watch.ReadLine(kLineTimeout);
+  ASSERT_TRUE(handled);
+  EXPECT_THAT(*handled, MatchesRegex("sim:a  KRV-SIM V1.00  ok  [0-9]+ ms"));
+  const Finished write = Simulated({"--device", "sim:b", "write", Path("write.map")});
+  ASSERT_EQ(write.status, 0) << write.err;
+  watch.Signal(GetParam().signal);
+  EXPECT_EQ(watch.Wait().status, GetParam().status);
+  const Json state = State();
+  EXPECT_EQ(Strings(state["readers"][0])[0], "WATCHED");
+  EXPECT_EQ(Strings(state["readers"][1])[0], "WRITTEN");
+}
+
+#ifdef _WIN32
+constexpr int kKill = SIGTERM;  // KrvctlProcess ends the process at once for it
+#else
+constexpr int kKill = SIGKILL;
+#endif
+
+const WatchEnd kWatchEnds[] = {{"ctrl_c", SIGINT, 0}, {"killed", kKill, 128 + kKill}};
+
+INSTANTIATE_TEST_SUITE_P(Ends, WatchBesideAnotherCommandTest, ::testing::ValuesIn(kWatchEnds),
+                         [](const auto& test) { return test.param.name; });
+
 TEST_F(KrvctlTest, WatchChecksTheFilesBeforeWaiting) {
   WriteFile("a.map", SettingsFile({{"TK1M", "9"}}));
   const Finished run = Simulated({"watch", Path("a.map"), "--count", "1"});

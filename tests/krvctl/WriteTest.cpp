@@ -153,7 +153,7 @@ TEST_P(WriteFailureTest, NamesTheStepAndStopsThere) {
     const bool sent = n > 5 + i;
     EXPECT_EQ(strings[i], sent ? "S" + std::to_string(i) : "old") << i;
   }
-  EXPECT_EQ(Reader()["record"], RecordHex());
+  EXPECT_EQ(Record(Reader()), RecordHex());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReport, WriteFailureTest, ::testing::Range(1, 19));

@@ -46,7 +46,7 @@ class SimulatedBackend : public Backend {
   ReaderDirectory& directory() override { return *state_; }
   HidPlatform& platform() override { return state_->platform(); }
   void NextPoll() override { state_->NextPoll(); }
-  Status Finish() override { return state_->Save(); }
+  Status Save() override { return state_->Save(); }
   // A simulated reader's access never changes by itself.
   unsigned SettleMilliseconds() const override { return 0; }
 

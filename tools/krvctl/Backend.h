@@ -19,8 +19,9 @@ class Backend {
   virtual HidPlatform& platform() = 0;
   // watch is about to look for readers again.
   virtual void NextPoll() {}
-  // After the command: the simulated readers' memory goes back to the state file.
-  virtual Status Finish() { return std::nullopt; }
+  // The simulated readers' memory goes back to the state file: after each command, and in watch
+  // after each reader, so that a program ended by a signal has lost nothing it did.
+  virtual Status Save() { return std::nullopt; }
   // How long a reader that has just appeared may stay unopenable before it counts as failed:
   // the system hands a new device node to the user a moment after it appears.
   virtual unsigned SettleMilliseconds() const = 0;

@@ -137,7 +137,8 @@ constexpr std::string_view kSimulatedHelp = R"(Usage: krvctl --simulated STATE.j
 
 Runs any command against simulated readers kept in a JSON file, so that the tool can be tried
 and scripts tested without a reader. A missing file starts one factory-fresh reader and is
-created; after each command every reader's memory is written back. All fields are optional:
+created; as each command ends (watch: after each reader) the memory of the readers it changed is
+written back, beside what other programs using the file saved meanwhile. All fields are optional:
 
 {
   "readers": [{                        one object per simulated reader

@@ -17,7 +17,7 @@ Expected<Backend*> Session::backend() {
 ExitCode Session::Finish(ExitCode code) {
   if (!backend_)
     return code;
-  if (const Status saved = backend_->Finish()) {
+  if (const Status saved = backend_->Save()) {
     out.Report(*saved);
     if (code == ExitCode::Ok)
       return saved->code;

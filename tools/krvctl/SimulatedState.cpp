@@ -10,6 +10,7 @@
 #include "device/FeatureReport.h"
 #include "device/USBIO.h"
 #include "files/FileBytes.h"
+#include "files/FileLock.h"
 #include "notation/CodePage.h"
 
 namespace krv::ctl {
@@ -285,6 +286,10 @@ const Json& ListIn(const Json& document, const char* key) {
   return document[key];
 }
 
+std::string Text(const Json& document) {
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 const char kStateAdvice[] =
     ". Fix the file, or delete it to start again from one factory-fresh reader.";
 
@@ -339,6 +344,8 @@ Expected<std::unique_ptr<SimulatedState>> SimulatedState::Parse(
   }
   try {
     state->Build();
+    for (const Interface& entry : state->interfaces_)
+      state->savedMemory_.push_back(entry.reader ? state->Memory(entry) : Json());
   } catch (const StateError& e) {
     return Failure{ExitCode::StateFile, "The simulated reader's state " + path + ": " + e.where +
                                             " " + e.what + kStateAdvice};
@@ -420,30 +427,95 @@ void SimulatedState::Build() {
   }
 }
 
+Json SimulatedState::Memory(const Interface& entry) const {
+  Json memory = Json::object();
+  StoreMemory(*host_.interfaces[entry.hostIndex].reader, memory);
+  return memory;
+}
+
 std::string SimulatedState::Serialized() {
   for (const Interface& entry : interfaces_) {
     if (entry.reader) {
       StoreMemory(*host_.interfaces[entry.hostIndex].reader, document_["readers"][entry.fileIndex]);
     }
   }
-  return document_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return Text(document_);
+}
+
+Expected<std::string> SimulatedState::Merged(const std::vector<const Interface*>& changed,
+                                             std::optional<std::string>& onDisk) {
+  Expected<std::unique_ptr<SimulatedState>> loaded = Load(path_);
+  if (!loaded) {
+    return Failure{ExitCode::StateFile,
+                   "The simulated reader's state was not saved to " + path_ +
+                       ", as the file has changed meanwhile: " + loaded.failure().message};
+  }
+  SimulatedState& now = **loaded;
+  onDisk = now.savedText_;
+  // Deleted meanwhile, or never made: it starts again from what this program has.
+  if (!now.savedText_)
+    return Serialized();
+  for (const Interface* entry : changed) {
+    const std::string& path = host_.interfaces[entry->hostIndex].path;
+    if (const Interface* there = now.Find(path)) {
+      if (there->reader)
+        StoreMemory(*host_.interfaces[entry->hostIndex].reader,
+                    now.document_["readers"][there->fileIndex]);
+      continue;
+    }
+    // A reader taken out of the file meanwhile keeps what it was sent here.
+    Json reader = document_["readers"][entry->fileIndex];
+    reader["path"] = TextOf(path);
+    StoreMemory(*host_.interfaces[entry->hostIndex].reader, reader);
+    now.document_["readers"].push_back(std::move(reader));
+  }
+  return Text(now.document_);
 }
 
 Status SimulatedState::Save() {
-  const std::string text = Serialized();
+  std::vector<const Interface*> changed;
+  for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+    if (interfaces_[i].reader && Memory(interfaces_[i]) != savedMemory_[i])
+      changed.push_back(&interfaces_[i]);
+  }
   // A command that changed nothing (list, info, verify) leaves the file as it is: rewriting it
-  // would only cost the disk's time.
-  if (savedText_ == text)
+  // would only cost the disk's time, and a file it may only read serves it as well.
+  if (changed.empty() && savedText_)
     return std::nullopt;
   std::string error;
-  if (!ReplaceFileBytes(path_,
-                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                        error)) {
+  const std::optional<FileLock> lock = FileLock::Acquire(path_, error);
+  if (!lock) {
     return Failure{ExitCode::StateFile,
                    "The simulated reader's state was not saved to " + path_ + ": " + error + "."};
   }
-  savedText_ = text;
+  // Read again under the lock: another program may have saved its readers since this one read
+  // the file.
+  std::optional<std::string> onDisk;
+  const Expected<std::string> text = Merged(changed, onDisk);
+  if (!text)
+    return text.failure();
+  if (onDisk != *text &&
+      !ReplaceFileBytes(
+          path_, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
+          error)) {
+    return Failure{ExitCode::StateFile,
+                   "The simulated reader's state was not saved to " + path_ + ": " + error + "."};
+  }
+  savedText_ = *text;
+  for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+    if (interfaces_[i].reader)
+      savedMemory_[i] = Memory(interfaces_[i]);
+  }
   return std::nullopt;
+}
+
+Status SimulatedState::CheckWritable() const {
+  std::string error;
+  if (CanReplaceFile(path_, error))
+    return std::nullopt;
+  return Failure{ExitCode::StateFile, "The simulated reader's state " + path_ +
+                                          " cannot be written: " + error +
+                                          ". Choose a file in a folder this user may write to."};
 }
 
 void SimulatedState::NextPoll() {

@@ -16,8 +16,9 @@ namespace krv::ctl {
 
 // The simulated readers of --simulated STATE.json: their memory (record, strings, layout table,
 // firmware text), the other HID interfaces beside them, and the faults to inject, all read from
-// the state file, which gets the readers' memory back after the command. README.md describes the
-// file's fields.
+// the state file, which gets the readers' memory back as each command ends. README.md describes
+// the file's fields. Several programs may use one file at a time (the window, a watch, single
+// commands); each keeps the readers it changed and leaves the others as the file has them.
 class SimulatedState : public ReaderDirectory {
  public:
   // A missing file gives one factory-fresh reader, and the file is created by Save.
@@ -28,9 +29,16 @@ class SimulatedState : public ReaderDirectory {
 
   // Where the commands send their reports: the simulated host behind the readers' faults.
   HidPlatform& platform() { return faults_; }
-  // Writes every reader's memory back, replacing the file only once the new one is complete.
+  // Writes the memory of the readers changed since the last save back to the file, under the
+  // file's lock and into the file as it is now, so that what another program saved meanwhile
+  // stays; the file is replaced only once the new one is complete. A missing file is created
+  // with every reader; nothing changed and a file there: nothing is done.
   Status Save();
-  // The state file's text as Save writes it.
+  // Failure when Save could not write the file now (its folder is missing or takes no file, the
+  // file is read-only or no file at all), so that a program that runs for long refuses the file
+  // before any work rather than losing the work at its end.
+  Status CheckWritable() const;
+  // The state file's text with every reader's memory, as Save makes a file that is not there.
   std::string Serialized();
   // watch looks for readers again: those due now are plugged in or out.
   void NextPoll();
@@ -53,11 +61,20 @@ class SimulatedState : public ReaderDirectory {
   explicit SimulatedState(std::string path) : path_(std::move(path)), faults_(host_) {}
   void Build();
   const Interface* Find(const std::string& path) const;
+  // The memory of the reader of `entry` as the file keeps it.
+  Json Memory(const Interface& entry) const;
+  // The file's text with this program's changed readers put into the file as it is now, which
+  // `onDisk` gets (nullopt: there is no file).
+  Expected<std::string> Merged(const std::vector<const Interface*>& changed,
+                               std::optional<std::string>& onDisk);
 
   std::string path_;
-  // The file's text as it is on disk, when there is a file.
+  // The file's text as last read or saved, once there is a file.
   std::optional<std::string> savedText_;
   Json document_;
+  // Each reader's memory as last read from the file or saved to it, by position in interfaces_
+  // (null for other interfaces): a reader whose memory differs has been changed here.
+  std::vector<Json> savedMemory_;
   SimulatedHost host_;
   SimulatedFaults faults_;
   std::vector<Interface> interfaces_;

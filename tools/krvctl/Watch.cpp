@@ -185,6 +185,11 @@ ExitCode Watch(Session& session) {
       const ReaderOutcome outcome = Provision(backend, path, *write);
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      // Kept before the reader's line is shown, so that what the line reports is on the disk
+      // whatever ends the watch later. A save that fails is tried again after the next reader
+      // and at the end, which gives the exit status.
+      if (const Status saved = backend.Save())
+        session.out.Report(*saved);
       ++handled;
       const std::string firmware = outcome.firmware.empty() ? "-" : outcome.firmware;
       Json object = {{"path", path}, {"firmware", outcome.firmware}};
