@@ -276,9 +276,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error =
-        errno == ENOENT ? std::string(kFileDoesNotExist)
-                        : "it cannot be opened (" + SystemReason(errno) + ")";
+    error = errno == ENOENT ? std::string(kFileDoesNotExist)
+                            : "it cannot be opened (" + SystemReason(errno) + ")";
     return std::nullopt;
   }
   const int flags = ::fcntl(fd, F_GETFL);
