@@ -267,6 +267,7 @@ QPlainTextEdit* MainWindow::AddSettingText(QWidget* parent, const char* name, QR
   box->setGeometry(place);
   AttachSettingTextEditing(
       *box, {.mouseReleased = [this](QPlainTextEdit& field) { SetCurrentField(&field); },
+             .focused = [this](QPlainTextEdit& field) { SetCurrentField(&field); },
              .doubleClicked = [this](QPlainTextEdit&) { RunCommand([this] { AsciiTable(); }); }});
   return box;
 }
@@ -411,6 +412,9 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   jis2_mode_ =
       AddModeList(decodeMode, "jis2_mode", true, Twips(6480, 1080, kListWidth, kListHeight));
   jis2_mode_->setEditText(QStringLiteral("Combo1"));
+  // Typed text is never an entry of its own: the record knows three decode modes, and an entry
+  // the operator added would be saved as a fourth that nothing can read back.
+  jis2_mode_->setInsertPolicy(QComboBox::NoInsert);
 
   auto* language = AddControl<QGroupBox>(page, "Frame1");
   language->setTitle(QStringLiteral("Language"));
@@ -647,9 +651,8 @@ void MainWindow::BuildTab(int index) {
   }
   if (controlsEnabled_)
     EnableControls(controls_[index], *controlsEnabled_);
-  NameControls();
-  SetTabOrder();
-  // Children made inside a page that is already on screen are shown only when told.
+  // Children made inside a page that is already on screen are shown only when told; until then
+  // they count as hidden, and the tab order would leave them out and so put them last.
   if (page->isVisible()) {
     for (QObject* child : page->children()) {
       auto* widget = qobject_cast<QWidget*>(child);
@@ -657,6 +660,8 @@ void MainWindow::BuildTab(int index) {
         widget->show();
     }
   }
+  NameControls();
+  SetTabOrder();
 }
 
 void MainWindow::BuildAllTabs() {

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "app/dialogs/DialogFit.h"
+
 namespace krv {
 
 namespace {
@@ -62,6 +64,9 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const Prompter::FileDi
   dialog.setNameFilters(ToQtFilters(request.filter));
   if (!request.fileName.empty())
     dialog.selectFile(QString::fromStdString(request.fileName));
+  // Qt's own file dialog sizes itself for a roomy screen: on a small or highly scaled one its
+  // type list and buttons would lie below the edge.
+  FitSizedDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return std::nullopt;
   return dialog.selectedFiles().front().toStdString();

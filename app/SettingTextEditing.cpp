@@ -94,6 +94,9 @@ class SettingTextEditing : public QObject {
     if (watched == &field_ && event->type() == QEvent::KeyPress) {
       return KeyPress(*static_cast<QKeyEvent*>(event));
     }
+    if (watched == &field_ && event->type() == QEvent::FocusIn && events_.focused) {
+      events_.focused(field_);
+    }
     // Kept from the start: the viewport still has events while the box around it is destroyed.
     if (watched == viewport_) {
       switch (event->type()) {

@@ -38,6 +38,10 @@ void AttachLineBreakNotation(QPlainTextEdit& box);
 struct SettingTextEvents {
   // Any mouse button released in the field: it becomes the current field.
   std::function<void(QPlainTextEdit&)> mouseReleased;
+  // The field got the keyboard focus, by whatever means (Tab, Shift+Tab, a label's shortcut, a
+  // click): it becomes the current field too, or an operator without a mouse could not choose the
+  // field the ASCII Table edits.
+  std::function<void(QPlainTextEdit&)> focused;
   // A double-click in the field: the ASCII Table command. It runs once the double-click's button
   // is up, after the release has been reported, so the field is current and no press is pending
   // while the dialog is open.

@@ -21,6 +21,23 @@ constexpr double kSmallestPointSize = 6.0;
 
 }  // namespace
 
+namespace {
+
+// The screen's free area less the window system's frame.
+QSize Room() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  return screen->availableGeometry().size() - QSize(kFrameAllowanceWidth, kFrameAllowanceHeight);
+}
+
+}  // namespace
+
+void FitSizedDialog(QDialog& dialog) {
+  FitDialog(dialog);
+  dialog.resize(dialog.size().boundedTo(Room()).expandedTo(dialog.minimumSizeHint()));
+}
+
 void FitDialog(QDialog& dialog) {
   QLayout* layout = dialog.layout();
   if (!layout)
@@ -32,8 +49,7 @@ void FitDialog(QDialog& dialog) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen)
     return;
-  const QSize room =
-      screen->availableGeometry().size() - QSize(kFrameAllowanceWidth, kFrameAllowanceHeight);
+  const QSize room = Room();
   // A scaled screen draws each point with more pixels, so a smaller size stays readable there.
   const double smallest = kSmallestPointSize / std::max(1.0, screen->devicePixelRatio());
   for (int attempt = 0; attempt < 10; ++attempt) {

@@ -1,6 +1,7 @@
 #pragma once
 
 class QDialog;
+class QSize;
 
 namespace krv {
 
@@ -13,5 +14,9 @@ inline constexpr int kFrameAllowanceHeight = 40;
 // whole title, and on a small or highly scaled screen its font and pictures shrink until the
 // dialog fits the screen's free area. Call once its controls are in place.
 void FitDialog(QDialog& dialog);
+
+// The same for a dialog that has already given itself a size (Qt's file dialog sizes itself when
+// it is made, or takes the size of its last use): that size is brought within the screen too.
+void FitSizedDialog(QDialog& dialog);
 
 }  // namespace krv

@@ -2,15 +2,19 @@
 // a Tab order that follows the window's reading order, Enter on a focused button, and a window
 // and dialogs that stay on a small or highly scaled screen.
 #include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <map>
 #include <set>
 
+#include "app/QtPrompter.h"
 #include "app/dialogs/AsciiTableDialog.h"
 #include "app/dialogs/ChangePasswordDialog.h"
 #include "app/dialogs/ReadModePasswordDialog.h"
@@ -152,6 +156,35 @@ TEST_F(OperatorAccessTest, TabFollowsTheReadingOrder) {
   EXPECT_LT(at("uxJisChangeMode"), at("info"));
 }
 
+// The ISO and JIS2 tabs are built when first shown; from that first visit on, Tab goes through the
+// tab's own controls before the panes and the command buttons, as on every later visit.
+TEST_F(OperatorAccessTest, TabFollowsTheReadingOrderFromATabsFirstVisit) {
+  // A window whose start-up has not connected: connecting builds every tab at once.
+  window.reset();
+  Open();
+  std::vector<QString> firstVisit[3];
+  for (int tab = 1; tab < Tabs()->count(); ++tab) {
+    Tabs()->setCurrentIndex(tab);
+    firstVisit[tab] = TabChain();
+  }
+  for (int tab = 1; tab < Tabs()->count(); ++tab) {
+    SCOPED_TRACE(Tabs()->tabText(tab).toStdString());
+    Tabs()->setCurrentIndex(0);
+    Tabs()->setCurrentIndex(tab);
+    EXPECT_EQ(firstVisit[tab], TabChain());
+    const auto info = std::find(firstVisit[tab].begin(), firstVisit[tab].end(), "info");
+    ASSERT_NE(info, firstVisit[tab].end());
+    // Everything before the panes is the tab's own.
+    for (auto it = firstVisit[tab].begin(); it != info; ++it) {
+      EXPECT_TRUE(Tabs()->widget(tab)->isAncestorOf(Find(*it))) << it->toStdString();
+    }
+    // And none of the tab's own after them.
+    for (auto it = info; it != firstVisit[tab].end(); ++it) {
+      EXPECT_FALSE(Tabs()->widget(tab)->isAncestorOf(Find(*it))) << it->toStdString();
+    }
+  }
+}
+
 TEST_F(OperatorAccessTest, EnterPressesTheFocusedButton) {
   auto* restore = Find<QPushButton>(QStringLiteral("uxRestoreMsrSettings"));
   int clicks = 0;
@@ -194,6 +227,43 @@ TEST_F(OperatorAccessTest, WindowAndDialogsStayOnTheScreen) {
         << dialog->objectName().toStdString();
     EXPECT_GE(dialog->width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()))
         << "the title is not cut";
+  }
+
+  // Qt's own file dialogs, as Open, Save and "Select..." show them: every control on the screen.
+  QtPrompter qtPrompter(window.get());
+  const Prompter::FileDialog request{"Open", temp.path().toStdString(), "(*.map)|*.map|(*.*)|*.*",
+                                     ""};
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "Save" : "Open");
+    bool seen = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    int turns = 0;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) {
+        if (++turns > 500)
+          watcher.stop();
+        return;
+      }
+      watcher.stop();
+      seen = true;
+      EXPECT_LE(dialog->frameGeometry().width(), area.width());
+      EXPECT_LE(dialog->frameGeometry().height(), area.height());
+      for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isWindow() == false) {
+          EXPECT_TRUE(area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+              << w->objectName().toStdString() << " of the file dialog";
+        }
+      }
+      dialog->reject();
+    });
+    watcher.start();
+    if (save)
+      qtPrompter.SaveFileDialog(request);
+    else
+      qtPrompter.OpenFileDialog(request);
+    EXPECT_TRUE(seen);
   }
 }
 

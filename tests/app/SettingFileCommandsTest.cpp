@@ -1,8 +1,13 @@
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include "files/FileBytes.h"
+#include "files/SettingFile.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {
@@ -184,6 +189,43 @@ TEST_F(SettingFileCommandsTest, SaveWritesTheFileAndAsksBeforeReplacing) {
   prompter.answers = {MessageAnswer::Ok};
   Click(QStringLiteral("uxSaveSettings"));
   EXPECT_NE(Content(path).find("OKPrefix:changed"), std::string::npos);
+}
+
+// The JIS2 list is editable, but what is typed there is never an entry of its own: an added entry
+// was saved as a fourth decode mode that neither Open nor krvctl could take back.
+TEST_F(SettingFileCommandsTest, TypingInTheJis2ListAddsNoEntry) {
+  Open();
+  Find<QTabWidget>(QStringLiteral("uxTab"))->setCurrentIndex(2);
+  auto* list = Find<QComboBox>(QStringLiteral("jis2_mode"));
+  const auto type = [list](const QString& text) {
+    list->lineEdit()->selectAll();
+    for (const QChar c : text) {
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(list->lineEdit(), &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list->lineEdit(), &enter);
+  };
+  const int entries = list->count();
+  type(QStringLiteral("Maybe"));
+  EXPECT_EQ(list->count(), entries);
+  EXPECT_EQ(list->currentIndex(), -1);
+  EXPECT_EQ(list->currentText(), QStringLiteral("Maybe"));
+
+  const std::string path = PathOf("typed.map");
+  prompter.fileAnswers = {path};
+  Click(QStringLiteral("uxSaveSettings"));
+  EXPECT_NE(Content(path).find("\r\nJIS2M:-1\r\n"), std::string::npos) << Content(path);
+  const auto bytes = ReadFileBytes(path);
+  ASSERT_TRUE(bytes);
+  SettingsForm reread;
+  EXPECT_TRUE(ReadSettingFile(*bytes, reread, [] {}));
+  EXPECT_EQ(reread.lists[static_cast<std::size_t>(SettingList::jis2_mode)], -1);
+
+  // Text equal to an entry chooses it.
+  type(list->itemText(0));
+  EXPECT_EQ(list->count(), entries);
+  EXPECT_EQ(list->currentIndex(), 0);
 }
 
 TEST_F(SettingFileCommandsTest, ASaveThatCannotBeDoneSaysSoAndKeepsEverything) {

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTabWidget>
 #include <QTextCursor>
 
 #include "app/SettingTextEditing.h"
@@ -182,7 +183,7 @@ TEST_F(SettingTextEditingTest, TextFromTheProgramKeepsItsFirstThirtyOneCharacter
   EXPECT_EQ(MainWindow::ControlText(field), "A\rB\nC\r\n");
 }
 
-TEST_F(SettingTextEditingTest, AMouseReleaseMakesAFieldCurrentAndTheKeyboardDoesNot) {
+TEST_F(SettingTextEditingTest, AMouseReleaseMakesAFieldCurrent) {
   Open();
   ASSERT_EQ(window->CurrentField(), Field("package_prefix_01"));
   for (const char* name : kSettingTexts) {
@@ -193,10 +194,38 @@ TEST_F(SettingTextEditingTest, AMouseReleaseMakesAFieldCurrentAndTheKeyboardDoes
   // package_prefix_01 tracks too, so the field last clicked is always the one the table edits.
   Click(Field("package_prefix_01"));
   EXPECT_EQ(window->CurrentField(), Field("package_prefix_01"));
+}
 
-  Field("txtOKPrefix_01")->setFocus();
-  Press(Field("txtOKPrefix_01"), kLetterX);
-  EXPECT_EQ(window->CurrentField(), Field("package_prefix_01"));
+// Without a mouse, the keyboard focus is the only way to choose the field the ASCII Table edits:
+// the field tabbed into is the one the table opens with and writes to. Controls that are no
+// setting text field leave the current field as it was.
+TEST_F(SettingTextEditingTest, TheFieldTheKeyboardFocusEntersIsTheOneTheAsciiTableEdits) {
+  Open();
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  Find<QTabWidget>(QStringLiteral("uxTab"))->setCurrentIndex(1);
+  QPlainTextEdit* field = Field("tk1_prefix_01");
+  field->setPlainText(QStringLiteral("T1"));
+  Field("package_prefix_01")->setPlainText(QStringLiteral("pp"));
+  for (const Qt::FocusReason reason :
+       {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::ShortcutFocusReason}) {
+    Field("package_prefix_01")->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(window->CurrentField(), Field("package_prefix_01"));
+    field->setFocus(reason);
+    EXPECT_EQ(window->CurrentField(), field) << "focus reason " << reason;
+  }
+  Find<QWidget>(QStringLiteral("tk1_mode"))->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(window->CurrentField(), field) << "a list is no field the table edits";
+
+  DriveAsciiTable([](AsciiTableDialog& dialog) {
+    Press(dialog, "cmdASCIICode(2)");
+    Press(dialog, "Command1");
+  });
+  Find<QAbstractButton>(QStringLiteral("CmdASCIITable"))->click();
+  EXPECT_EQ(tablesShown, 1);
+  EXPECT_EQ(openedWith, "T1");
+  EXPECT_EQ(FieldText(*field), "<0x02>T1");
+  EXPECT_EQ(FieldText(*Field("package_prefix_01")), "pp");
 }
 
 TEST_F(SettingTextEditingTest, ADoubleClickEditsTheClickedFieldInTheAsciiTable) {
