@@ -192,11 +192,19 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
   startup.hStdError = err[1];
   PROCESS_INFORMATION started{};
   // A console of its own without a window, so that Ctrl+C can be sent to it (see Signal); its
-  // standard streams are the pipes all the same.
-  const BOOL created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                                      environment.data(), nullptr, &startup, &started);
-  const DWORD error = GetLastError();
+  // standard streams are the pipes all the same. Wine now and then refuses a start with
+  // ERROR_INTERNAL_ERROR while another process of the test ends; a second try starts it.
+  BOOL created = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                             nullptr, &startup, &started);
+    error = GetLastError();
+    if (created || error != ERROR_INTERNAL_ERROR)
+      break;
+    Sleep(100);
+  }
   for (HANDLE child : {in[0], out[1], err[1]}) CloseHandle(child);
   if (!created) {
     for (HANDLE own : {in[1], out[0], err[0]}) CloseHandle(own);
