@@ -39,8 +39,23 @@ TEST(KeyMapTableTest, OthersTableDiffersInExactlyTheGermanEntries) {
   EXPECT_EQ(Entry(others, '@'), std::make_pair(6, 0x14));
   EXPECT_EQ(Entry(others, '^'), std::make_pair(16, 0x35));
   EXPECT_EQ(Entry(others, '`'), std::make_pair(17, 0x2E));
-  EXPECT_EQ(Entry(others, '|'), std::make_pair(0, 0x2C));
+  EXPECT_EQ(Entry(others, '|'), std::make_pair(6, 0x64));
   EXPECT_EQ(Entry(others, 'z'), std::make_pair(0, 0x1C));
+}
+
+// A German keyboard has "<", ">" and "|" on the key beside left Shift: plain, with Shift and
+// with AltGr. Any character put on the space bar's usage would come out as a blank.
+TEST(KeyMapTableTest, GermanTableTypesLessGreaterAndBarOnTheKeyBesideLeftShift) {
+  const KeyMapTable others = BuiltInOthersKeyTable();
+  constexpr int kBesideLeftShift = 0x64;
+  EXPECT_EQ(Entry(others, '<'), std::make_pair(0, kBesideLeftShift));
+  EXPECT_EQ(Entry(others, '>'), std::make_pair(1, kBesideLeftShift));
+  EXPECT_EQ(Entry(others, '|'), std::make_pair(6, kBesideLeftShift));
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c != ' ') {
+      EXPECT_NE(Entry(others, c).second, 0x2C) << "character " << c << " types a blank";
+    }
+  }
 }
 
 std::vector<std::uint8_t> LayoutFile(int lines, const std::function<std::string(int)>& line) {
