@@ -223,10 +223,14 @@ TEST_F(ReaderCommandsTest, LayoutFileErrorsAreShownAndAnInvalidLineSendsNoLayout
   EXPECT_EQ(prompter.asked[0].icon, MessageIcon::Exclamation);
   EXPECT_EQ(host.count(HidCall::SetFeature), 13u + 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), QString());
-  EXPECT_EQ(prompter.asked[1].text.rfind("Not every setting reached the reader: the keyboard "
-                                         "layout (its file could not be read) did not.",
+  EXPECT_EQ(prompter.asked[1].text.rfind("The keyboard layout was not sent: its file " +
+                                             invalid.toStdString() +
+                                             " could not be read. The strings and the record "
+                                             "reached the reader.",
                                          0),
             0u);
+  EXPECT_EQ(prompter.asked[1].text.find("plugged in"), std::string::npos)
+      << "the reader took everything it was sent";
 
   // A file that ends early or is missing: its box names it, and no layout goes out.
   for (const QString& path : {WriteLayoutFile(QStringLiteral("short.key"), LayoutLines(100)),
