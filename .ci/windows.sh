@@ -148,7 +148,7 @@ check_zip() {
   (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
   program_dir=$scratch/unpacked/$(basename "$zip" .zip)
   local missing=()
-  for entry in krvconfig.exe krvctl.exe KRV_default.Map README.txt licenses/Qt-LGPL-3.txt \
+  for entry in krvconfig.exe krvctl.exe KRV_default.Map germany.key README.txt licenses/Qt-LGPL-3.txt \
     licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt licenses/gcc-runtime-copyright.txt \
     licenses/mingw-w64-runtime-copyright.txt licenses/nlohmann-json-copyright.txt; do
     [[ -s $program_dir/$entry ]] || missing+=("$entry")
@@ -163,7 +163,7 @@ check_zip() {
     zip_result="FAIL: the unpacked krvctl.exe --version said '$version'"
     return 1
   fi
-  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings file, README and licences; its krvctl.exe says '$version'"
+  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings and German layout files, README and licences; its krvctl.exe says '$version'"
 }
 
 # Starts krvconfig.exe with Qt's windows platform on a virtual X display and photographs the

@@ -32,7 +32,7 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
     return kStateFile;
   }
   const int status = Startup::Run(app, (*state)->platform(), store, programFolder,
-                                  Startup::DefaultSettingFiles(programFolder));
+                                  Startup::ShippedFolders(programFolder));
   if (const ctl::Status saved = (*state)->Save()) {
     std::cerr << "krvconfig: " << saved->message << '\n';
     return kStateFile;
