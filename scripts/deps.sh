@@ -2,8 +2,8 @@
 # Installs the Debian packages a task needs. Usage: scripts/deps.sh build|test
 # The test list also covers building Qt for Windows from Debian's source (scripts/qt-mingw.sh)
 # and photographing the Windows window on a virtual X display, and fonts for the window tests
-# under Wine; and checking the Debian package: lintian, appstreamcli, desktop-file-validate and
-# man.
+# under Wine; and checking the packages: lintian, appstreamcli, desktop-file-validate and man for
+# the Debian package, wixl and msitools for the MSI.
 # Run as root (as CI does) or with sudo available. On a machine that already has everything,
 # nothing is installed unless CI is set, so CI always proves the install step itself.
 set -euo pipefail
@@ -12,7 +12,7 @@ build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libfontconfig-d
 test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
   ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core
-  lintian appstream desktop-file-utils man-db)
+  lintian appstream desktop-file-utils man-db wixl msitools)
 
 case "${1:-build}" in
   build) packages=("${build_packages[@]}") ;;

@@ -2,8 +2,8 @@
 # Installs what is missing, then builds and runs every test: the normal build with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package
 # (built, checked, installed on this machine and purged), and the Windows cross builds (32-bit and
-# 64-bit) with their tests under Wine, and the end-to-end test of the hidraw backend against a
-# virtual reader in a small VM; and every fuzz target for a minute.
+# 64-bit) with their tests under Wine, the zip and the MSI, and the end-to-end test of the hidraw
+# backend against a virtual reader in a small VM; and every fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
