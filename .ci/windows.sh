@@ -5,7 +5,10 @@
 # Then the win64-app stage: the window (krvconfig.exe) and its tests, built against a static Qt
 # for Windows (scripts/qt-mingw.sh), the tests run under Wine on Qt's offscreen platform, and
 # krvconfig.exe started on Xvfb with Qt's windows platform, with a screenshot in the build folder
-# (win64-app/krvconfig-window.png).
+# (win64-app/krvconfig-window.png). Then the MSI: it must hold what the zip holds; it is installed
+# with msiexec /qn under Wine, its programs are run from Program Files (the window photographed as
+# win64-app/krvconfig-installed.png), a newer build of it must replace it, and msiexec /x must
+# remove it with its folder and Start-menu shortcut.
 #
 # Environment:
 #   KRV_WIN_BUILD_DIR  where the build folders go (default: build-win in the repository); each
@@ -34,9 +37,9 @@ for tool in cmake ctest wine wineserver x86_64-w64-mingw32-g++-posix i686-w64-mi
     exit 2
   fi
 done
-for tool in Xvfb xwd xwdtopnm pnmtopng xwininfo; do
+for tool in Xvfb xwd xwdtopnm pnmtopng xwininfo wixl msiinfo msiextract; do
   if ! command -v "$tool" >/dev/null; then
-    echo "missing $tool: install xvfb x11-apps x11-utils netpbm" >&2
+    echo "missing $tool: install xvfb x11-apps x11-utils netpbm wixl msitools" >&2
     exit 2
   fi
 done
@@ -46,11 +49,12 @@ if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # The Wine environment: a prefix of its own, no debug chatter, no prompts to install Mono or Gecko,
-# no display.
+# no display, and no menu entries or file associations written into this machine's own desktop
+# when the MSI makes its Start-menu shortcut.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/krv-wine.XXXXXX")
 export WINEPREFIX=$scratch/prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
 xvfb_pid=
@@ -118,7 +122,10 @@ build_app() {
   start=$SECONDS
   echo "== win64-app: configure and build in $dir"
   # Qt's toolchain file finds the Qt prefix and chain-loads the project's own MinGW toolchain.
-  if cmake -S "$repo" -B "$dir" "${generator[@]}" \
+  # A Release build, as the zip and the MSI hand it to users, optimised at -O2: at -O3 GCC 12
+  # raises false alarms about the standard library's copies, which -Werror would stop on.
+  if cmake -S "$repo" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw.cmake" -DKRV_MINGW_ARCH=x86_64 \
     -DQT_HOST_PATH=/usr \
@@ -126,7 +133,7 @@ build_app() {
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
     -DKRV_WERROR=ON -DKRV_BUILD_APP=ON -DKRV_BUILD_BENCH=OFF &&
     cmake --build "$dir" --parallel "$jobs" &&
-    cmake --build "$dir" --target package; then
+    cmake --build "$dir" --target package msi; then
     build_seconds[win64-app]=$((SECONDS - start))
     return 0
   fi
@@ -148,7 +155,7 @@ check_zip() {
   (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
   program_dir=$scratch/unpacked/$(basename "$zip" .zip)
   local missing=()
-  for entry in krvconfig.exe krvctl.exe KRV_default.Map README.txt licenses/Qt-LGPL-3.txt \
+  for entry in krvconfig.exe krvctl.exe KRV_default.Map germany.key README.txt licenses/Qt-LGPL-3.txt \
     licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt licenses/gcc-runtime-copyright.txt \
     licenses/mingw-w64-runtime-copyright.txt licenses/nlohmann-json-copyright.txt; do
     [[ -s $program_dir/$entry ]] || missing+=("$entry")
@@ -163,16 +170,19 @@ check_zip() {
     zip_result="FAIL: the unpacked krvctl.exe --version said '$version'"
     return 1
   fi
-  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings file, README and licences; its krvctl.exe says '$version'"
+  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings and German layout files, README and licences; its krvctl.exe says '$version'"
 }
 
-# Starts krvconfig.exe with Qt's windows platform on a virtual X display and photographs the
-# screen once its main window is up. The program is started from the unpacked zip, with the
-# default settings file beside it as a user has it; without a reader it then shows the main
-# window with the "not found" message over it.
+# show_window FOLDER SHOT: starts FOLDER's krvconfig.exe with Qt's windows platform on a virtual
+# X display and photographs the screen once its main window is up. The program finds its default
+# settings file beside it as a user has it (from the unpacked zip, or installed by the MSI);
+# without a reader it then shows the main window with the "not found" message over it, and never
+# the box about a missing default settings file ("KRV not Find").
 show_window() {
-  local shot=$build_root/win64-app/krvconfig-window.png
-  local display_file=$scratch/xvfb-display
+  local folder=$1 shot=$2
+  # A new file for each display: an earlier one's number must not be read before Xvfb writes.
+  local display_file
+  display_file=$(mktemp "$scratch/xvfb-display.XXXXXX")
   # Wine's desktop process was started without a display: a new one starts on Xvfb.
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w || true
@@ -190,7 +200,7 @@ show_window() {
   local display_name
   display_name=":$(head -1 "$display_file")"
   echo "== win64-app: krvconfig.exe on Xvfb $display_name"
-  (cd "$program_dir" && DISPLAY=$display_name timeout -s KILL 120 \
+  (cd "$folder" && DISPLAY=$display_name timeout -s KILL 120 \
     "$wine64_loader" krvconfig.exe -platform windows </dev/null >"$scratch/krvconfig.log" 2>&1) &
   local program=$!
   # The main window is found by its title among the X windows Wine made; the program has a
@@ -206,19 +216,140 @@ show_window() {
   # A few seconds more for the message box over it to be drawn.
   if ((shown)); then sleep 5; fi
   DISPLAY=$display_name xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot" 2>/dev/null || true
+  local boxed=0
+  if DISPLAY=$display_name xwininfo -root -tree 2>/dev/null | grep -q '"KRV not Find"'; then
+    boxed=1
+  fi
   kill -KILL "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
-  if ((shown)) && [[ -s $shot ]]; then
+  if ((shown && !boxed)) && [[ -s $shot ]]; then
     window_result="the main window was on screen after ${waited} s, screenshot $shot"
     return 0
   fi
-  window_result="FAIL: no main window on screen within 60 s, screenshot $shot"
+  if ((boxed)); then
+    window_result="FAIL: the window did not find its default settings file, screenshot $shot"
+  else
+    window_result="FAIL: no main window on screen within 60 s, screenshot $shot"
+  fi
   echo "krvconfig.exe said:" && cat "$scratch/krvconfig.log"
   return 1
+}
+
+# The MSI as an administrator uses it: it holds the zip's files, msiexec /i /qn installs them for
+# the machine with a Start-menu shortcut, the installed programs run from Program Files, a newer
+# build of the installer replaces it (and it may not replace the newer one), and msiexec /x /qn
+# leaves nothing behind. Needs the unpacked zip (program_dir).
+check_msi() {
+  local dir=$build_root/win64-app msi
+  msi=$(find "$dir" -maxdepth 1 -name 'krvconfig-*-win64.msi' | head -1)
+  if [[ -z $msi ]]; then
+    msi_result="FAIL: no MSI was made"
+    return 1
+  fi
+  local version
+  version=$(basename "$msi" -win64.msi | sed 's/^krvconfig-//')
+  echo "== win64-app: $(basename "$msi")"
+  msiinfo suminfo "$msi"
+  msiinfo export "$msi" Property
+
+  # What it holds, file for file: the zip's folder.
+  msiextract -C "$scratch/msi" "$msi" >/dev/null
+  local payload
+  payload=$(dirname "$(find "$scratch/msi" -name krvconfig.exe | head -1)")
+  if ! diff -r "$program_dir" "$payload" >"$scratch/msi-diff.txt"; then
+    msi_result="FAIL: the MSI and the zip differ: $(head -3 "$scratch/msi-diff.txt" | tr '\n' ' ')"
+    return 1
+  fi
+
+  local installed="$WINEPREFIX/drive_c/Program Files/Card Reader Configuration"
+  # Windows puts a per-machine install's shortcut into the Start menu of all users; Wine makes it
+  # in the installing user's. Either counts, and neither may remain after the removal.
+  shortcut_made() {
+    find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Card Reader Configuration.lnk' | head -1
+  }
+  local uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+  run_msiexec() {
+    local code=0
+    "$wine64_loader" msiexec "$1" "$("$wine64_loader" winepath -w "$2" 2>/dev/null | tr -d '\r')" \
+      /qn </dev/null >/dev/null 2>&1 || code=$?
+    return "$code"
+  }
+  # DisplayVersion of every installed product of this name, one a line.
+  installed_versions() {
+    "$wine64_loader" reg query "$uninstall" /s </dev/null 2>/dev/null | tr -d '\r' |
+      awk '/^HKEY/ {name = 0; version = ""}
+           /DisplayName/ && /Card Reader Configuration Utility/ {name = 1}
+           /DisplayVersion/ {version = $NF}
+           name && version != "" {print version; name = 0; version = ""}'
+  }
+
+  local code=0
+  run_msiexec /i "$msi" || code=$?
+  if ((code)); then
+    msi_result="FAIL: msiexec /i /qn ended with $code"
+    return 1
+  fi
+  if ! diff -r "$program_dir" "$installed" >"$scratch/installed-diff.txt"; then
+    msi_result="FAIL: Program Files holds other files than the zip: $(head -3 "$scratch/installed-diff.txt" | tr '\n' ' ')"
+    return 1
+  fi
+  local shortcut
+  shortcut=$(shortcut_made)
+  if [[ -z $shortcut ]]; then
+    msi_result="FAIL: no Start-menu shortcut"
+    return 1
+  fi
+  local said
+  said=$(cd "$installed" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
+  if [[ $said != *"$version"* ]]; then
+    msi_result="FAIL: the installed krvctl.exe --version said '$said'"
+    return 1
+  fi
+  if ! show_window "$installed" "$dir/krvconfig-installed.png"; then
+    msi_result="FAIL: the installed window: $window_result"
+    return 1
+  fi
+  local installed_window=$window_result
+
+  # A newer build of the same installer: it must take the place of this one, not sit beside it.
+  local newer_version=${version%.*}.$((${version##*.} + 1))
+  (cd "$build_root/win64-app/packaging/windows" &&
+    wixl --arch x64 -D "Version=$newer_version" -D "Stage=$(basename "$program_dir")" \
+      -o "$scratch/newer.msi" krvconfig.wxs 2>/dev/null)
+  code=0
+  run_msiexec /i "$scratch/newer.msi" || code=$?
+  local versions
+  versions=$(installed_versions | tr '\n' ' ')
+  if ((code)) || [[ $versions != "$newer_version " ]]; then
+    msi_result="FAIL: installing $newer_version over $version ended with $code and left the versions '$versions'"
+    return 1
+  fi
+
+  # The older one may not take the newer one's place.
+  code=0
+  run_msiexec /i "$msi" || code=$?
+  versions=$(installed_versions | tr '\n' ' ')
+  if ((!code)) || [[ $versions != "$newer_version " ]]; then
+    msi_result="FAIL: installing $version over $newer_version ended with $code and left the versions '$versions'"
+    return 1
+  fi
+
+  code=0
+  run_msiexec /x "$scratch/newer.msi" || code=$?
+  local left=() path
+  for path in "$installed" "$(shortcut_made)"; do
+    if [[ -n $path && -e $path ]]; then left+=("$path"); fi
+  done
+  versions=$(installed_versions | tr '\n' ' ')
+  if ((code || ${#left[@]})) || [[ -n $versions ]]; then
+    msi_result="FAIL: msiexec /x /qn ended with $code; left: ${left[*]:-} ${versions:+the product $versions}"
+    return 1
+  fi
+  msi_result="$(basename "$msi") ($(($(stat -c %s "$msi") / 1024)) KiB) holds the zip's files; msiexec /i /qn put them in Program Files with a Start-menu shortcut, krvctl.exe said '$said', $installed_window; $newer_version replaced it and $version could not replace $newer_version; msiexec /x /qn removed it all"
 }
 
 # run_tests ARCH [CTEST_ARGUMENTS...]
@@ -244,7 +375,7 @@ run_tests() {
 }
 
 total_start=$SECONDS
-built64=0 built32=0 built_app=0 qt_seconds=0 window_result='' zip_result='' program_dir=''
+built64=0 built32=0 built_app=0 qt_seconds=0 window_result='' zip_result='' program_dir='' msi_result=''
 build win64 x86_64 "$wine64_loader" && built64=1
 build win32 i686 wine && built32=1
 app_start=$SECONDS
@@ -284,18 +415,24 @@ if ((built_app)); then
   # The core tests of this build already ran in the win64 stage: here the window's tests and
   # the check that no program, the window included, holds a shipped password in clear.
   run_tests win64-app -R '^(App\.|Jis2\.BuiltInPasswordsAbsentFromPrograms$)' -j "$jobs"
-  program_dir='' zip_result=''
+  program_dir='' zip_result='' msi_result=''
   if ! check_zip; then status=1; fi
   if [[ -n $program_dir ]]; then
-    if ! show_window; then status=1; fi
+    if ! show_window "$program_dir" "$build_root/win64-app/krvconfig-window.png"; then status=1; fi
+    zip_window_result=$window_result
+    msi_start=$SECONDS
+    if ! check_msi; then status=1; fi
+    msi_result="$msi_result ($((SECONDS - msi_start)) s)"
+    window_result=$zip_window_result
   else
     window_result="FAIL: not started, there is no unpacked zip"
+    msi_result="FAIL: not tried, there is no unpacked zip to compare it with"
     status=1
   fi
   app_seconds=$((app_build_end - app_start + SECONDS - app_tests_start))
   # The search smoke test belongs to the win64 stage.
   app_line=${result[win64-app]/; smoke test not part of this build/}
-  result[win64-app]="$app_line; Qt ${qt_seconds} s; zip: $zip_result; window: $window_result; stage $app_seconds s"
+  result[win64-app]="$app_line; Qt ${qt_seconds} s; zip: $zip_result; window: $window_result; msi: $msi_result; stage $app_seconds s"
 fi
 
 echo

@@ -32,10 +32,10 @@
 #include "app/SettingTextEditing.h"
 #include "app/UserStore.h"
 #include "app/dialogs/DialogFit.h"
-#include "files/DefaultSettingFile.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
 #include "files/SettingFile.h"
+#include "files/ShippedFiles.h"
 
 namespace krv {
 
@@ -65,7 +65,6 @@ const QColor kPaneGrey(0xE0, 0xE0, 0xE0);
 constexpr const char* kTagProperty = "Tag";
 const QString kUserSection = QStringLiteral("KeyCode");
 const QString kKeyFileKey = QStringLiteral("File");
-const QString kDefaultKeyFileName = QStringLiteral("germany.key");
 const QString kApplicationTitle = QStringLiteral("USB");
 const QString kDeviceFound = QStringLiteral("Device Found\r\n");
 const QString kDeviceNotFound = QStringLiteral("Device not found\r\n");
@@ -183,13 +182,16 @@ void EnableControls(const std::vector<QObject*>& controls, bool enabled) {
 }  // namespace
 
 MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
-                       std::vector<std::string> defaultSettingFiles, QWidget* parent)
+                       ShippedFileFolders shippedFolders, QWidget* parent)
     : QWidget(parent),
       usb_(usb),
       prompter_(prompter),
       store_(store),
       programFolder_(std::move(programFolder)),
-      defaultSettingFiles_(std::move(defaultSettingFiles)) {
+      shippedFolders_(std::move(shippedFolders)) {
+  // Given no folders, the window looks beside the program alone.
+  if (ShippedFileCandidates(shippedFolders_, kDefaultSettingFileName).empty())
+    shippedFolders_.programFolder = QDir::toNativeSeparators(programFolder_).toStdString();
   setObjectName(QStringLiteral("Form1_KRV"));
   setWindowTitle(kDesignedCaption);
   gridScale_ = FitScale();
@@ -693,9 +695,17 @@ void MainWindow::Load() {
   setWindowTitle(
       kDesignedCaption +
       QStringLiteral(" V%1.%2R%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
-  txtKeyFile_->setPlainText(store_.Get(
-      kUserSection, kKeyFileKey,
-      QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + kDefaultKeyFileName)));
+  // The shipped German layout where the installation put it; where there is none, the program's
+  // folder, so that the operator sees where the file is expected.
+  const std::optional<std::string> shippedLayout = FindShippedFile(kGermanLayoutFileName);
+  const QString germanLayout =
+      shippedLayout
+          ? QString::fromStdString(*shippedLayout)
+          : QDir::toNativeSeparators(
+                programFolder_ + QLatin1Char('/') +
+                QString::fromLatin1(kGermanLayoutFileName.data(),
+                                    static_cast<qsizetype>(kGermanLayoutFileName.size())));
+  txtKeyFile_->setPlainText(store_.Get(kUserSection, kKeyFileKey, germanLayout));
   uxTab_->setCurrentIndex(0);
   FillModeLists();
   Timer1_->start();
@@ -998,12 +1008,12 @@ void MainWindow::SaveSettingFile() {
   ShowProblem("The settings were not saved to " + path + ": " + error + ".");
 }
 
+std::optional<std::string> MainWindow::FindShippedFile(std::string_view name) const {
+  return FirstExistingFile(ShippedFileCandidates(shippedFolders_, name));
+}
+
 void MainWindow::LoadDefaultSettingFile() {
-  const std::optional<std::string> path = FindDefaultSettingFile(
-      defaultSettingFiles_.empty()
-          ? DefaultSettingFileCandidates(
-                {QDir::toNativeSeparators(programFolder_).toStdString(), {}, {}})
-          : defaultSettingFiles_);
+  const std::optional<std::string> path = FindShippedFile(kDefaultSettingFileName);
   if (!path) {
     prompter_.MessageBox("the KRV Default.Map not find!!", "KRV not Find", MessageIcon::None,
                          MessageButtons::Ok);

@@ -16,6 +16,7 @@
 #include "app/dialogs/AsciiTableDialog.h"
 #include "device/USBIO.h"
 #include "files/Prompter.h"
+#include "files/ShippedFiles.h"
 #include "settings/SettingsForm.h"
 #include "settings/UpdateRestore.h"
 
@@ -51,10 +52,10 @@ class MainWindow : public QWidget {
   static inline const QString kLanguageOptionTag = QStringLiteral("X");
   static constexpr int kSettingTextMaxLength = 31;
 
-  // `defaultSettingFiles`: where the start-up looks for the default settings file, in order;
-  // when empty, the program's folder alone.
+  // `shippedFolders`: where the start-up looks for the default settings file and the German
+  // layout file, in order; when none is given, the program's folder alone.
   MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
-             std::vector<std::string> defaultSettingFiles = {}, QWidget* parent = nullptr);
+             ShippedFileFolders shippedFolders = {}, QWidget* parent = nullptr);
 
   // Shows `text` in the message pane, after emptying it when `clear` is true.
   void ShowMessage(bool clear, const QString& text);
@@ -163,12 +164,14 @@ class MainWindow : public QWidget {
   void CentreOnScreen();
   QObject* SettingControl(SettingField field) const;
   std::string KeyFilePath() const;
+  // The first of the shipped file's places that holds it.
+  std::optional<std::string> FindShippedFile(std::string_view name) const;
 
   USBIO& usb_;
   Prompter& prompter_;
   UserStore& store_;
   QString programFolder_;
-  std::vector<std::string> defaultSettingFiles_;
+  ShippedFileFolders shippedFolders_;
 
   // The controls by tab, in the order they were designed; the first also holds those outside
   // the tabs. A tab's list fills when the tab is built.

@@ -45,7 +45,7 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
     return std::nullopt;
   };
   const int status = Startup::Run(app, state.platform(), store, programFolder,
-                                  Startup::DefaultSettingFiles(programFolder), save);
+                                  Startup::ShippedFolders(programFolder), save);
   // Whatever a failed save left unsaved is tried once more.
   if (const ctl::Status saved = state.Save()) {
     std::cerr << "krvconfig: " << saved->message << '\n';

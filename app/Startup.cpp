@@ -11,7 +11,7 @@
 #include "app/QtPrompter.h"
 #include "app/UserStore.h"
 #include "device/USBIO.h"
-#include "files/DefaultSettingFile.h"
+#include "files/ShippedFiles.h"
 
 #include "app/SimulatedReaders.h"
 #ifdef _WIN32
@@ -40,8 +40,8 @@ std::string Native(const QString& folder) {
 
 }  // namespace
 
-std::vector<std::string> DefaultSettingFiles(const QString& programFolder) {
-  krv::DefaultSettingFolders folders;
+krv::ShippedFileFolders ShippedFolders(const QString& programFolder) {
+  krv::ShippedFileFolders folders;
   folders.programFolder = Native(programFolder);
   const QString userConfig =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -57,18 +57,18 @@ std::vector<std::string> DefaultSettingFiles(const QString& programFolder) {
     if (folder != userData)
       folders.systemDataFolders.push_back(Native(folder + QLatin1Char('/') + kFolderName));
   }
-  return krv::DefaultSettingFileCandidates(folders);
+  return folders;
 }
 
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder, std::vector<std::string> defaultSettingFiles,
+        const QString& programFolder, krv::ShippedFileFolders shippedFolders,
         std::function<std::optional<std::string>()> commandEnded) {
   krv::FinishFontConfigWarmUp();
   krv::QtPauser pauser;
   krv::USBIO usb(platform, pauser);
   usb.InitDeviceLink();
   krv::QtPrompter prompter;
-  krv::MainWindow window(usb, prompter, store, programFolder, std::move(defaultSettingFiles));
+  krv::MainWindow window(usb, prompter, store, programFolder, std::move(shippedFolders));
   prompter.SetParent(&window);
   window.SetCommandEnded(std::move(commandEnded));
   app.setQuitOnLastWindowClosed(true);
@@ -91,7 +91,7 @@ int Main(int argc, char** argv) {
   if (const std::optional<int> status =
           krv::RunOnSimulatedReaders(app, QCoreApplication::arguments(), store, programFolder))
     return *status;
-  return Run(app, platform, store, programFolder, DefaultSettingFiles(programFolder));
+  return Run(app, platform, store, programFolder, ShippedFolders(programFolder));
 }
 
 }  // namespace Startup

@@ -4,7 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "files/ShippedFiles.h"
 
 class QApplication;
 
@@ -20,18 +21,18 @@ namespace Startup {
 int Main(int argc, char** argv);
 
 // The start-up on any HID platform and store, so that a bench or a demonstration can run the
-// same window against a simulated host. `defaultSettingFiles` is where the window looks for its
-// default settings file, in order (empty: the program's folder alone). `commandEnded` is called
-// as each of the window's commands ends (see MainWindow::SetCommandEnded). Returns when the
-// window has been closed.
+// same window against a simulated host. `shippedFolders` is where the window looks for its
+// default settings file and the German layout file (none given: the program's folder alone).
+// `commandEnded` is called as each of the window's commands ends (see
+// MainWindow::SetCommandEnded). Returns when the window has been closed.
 int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder, std::vector<std::string> defaultSettingFiles = {},
+        const QString& programFolder, krv::ShippedFileFolders shippedFolders = {},
         std::function<std::optional<std::string>()> commandEnded = {});
 
-// Where an installed program looks for its default settings file, in order: the program's folder
-// (portable use), the operator's configuration folder (~/.config/krvconfig), the data folder of
-// the installation the program belongs to (<prefix>/share/krvconfig), then the system's data
-// folders (XDG_DATA_DIRS, each with krvconfig).
-std::vector<std::string> DefaultSettingFiles(const QString& programFolder);
+// Where an installed program looks for the files shipped with it, in order: the program's folder
+// (portable use, a build folder), the operator's configuration folder (~/.config/krvconfig), the
+// data folder of the installation the program belongs to (<prefix>/share/krvconfig), then the
+// system's data folders (XDG_DATA_DIRS, each with krvconfig).
+krv::ShippedFileFolders ShippedFolders(const QString& programFolder);
 
 }  // namespace Startup

@@ -2,7 +2,8 @@
 # Installs the Debian packages a task needs. Usage: scripts/deps.sh build|test
 # The test list also covers building Qt for Windows from Debian's source (scripts/qt-mingw.sh)
 # and photographing the Windows window on a virtual X display, and fonts for the window tests
-# under Wine.
+# under Wine; and checking the packages: lintian, appstreamcli, desktop-file-validate and man for
+# the Debian package, wixl and msitools for the MSI.
 # Run as root (as CI does) or with sudo available. On a machine that already has everything,
 # nothing is installed unless CI is set, so CI always proves the install step itself.
 set -euo pipefail
@@ -10,7 +11,8 @@ set -euo pipefail
 build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libfontconfig-dev libssl-dev nlohmann-json3-dev libgtest-dev googletest)
 test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
-  ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core)
+  ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core
+  lintian appstream desktop-file-utils man-db wixl msitools)
 
 case "${1:-build}" in
   build) packages=("${build_packages[@]}") ;;

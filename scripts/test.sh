@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal build with warnings as
-# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
-# cross builds (32-bit and 64-bit) with their tests under Wine, and the end-to-end test of the
-# hidraw backend against a virtual reader in a small VM; and every fuzz target for a minute.
+# errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package
+# (built, checked, installed on this machine and purged), and the Windows cross builds (32-bit and
+# 64-bit) with their tests under Wine, the zip and the MSI, and the end-to-end test of the hidraw
+# backend against a virtual reader in a small VM; and every fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -24,6 +25,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKRV_WERROR=ON -DKRV_SANITIZE
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== debian package"
+bash .ci/deb.sh
 
 echo "== windows"
 bash .ci/windows.sh

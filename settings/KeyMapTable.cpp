@@ -42,18 +42,19 @@ constexpr KeyPair kUsPunctuation[] = {
 // The characters over the digits 1 to 9 and 0 on a US keyboard.
 constexpr std::string_view kUsShiftedDigits = "!@#$%^&*()";
 
-// Where the German keyboard differs from the US one.
+// Where the German keyboard differs from the US one. "<", ">" and "|" share the key beside left
+// Shift (0x64), which ISO keyboards have and US ones lack.
 constexpr KeyEntry kGermanDifferences[] = {
     {'"', kShift, 0x1F},        {'#', kNoModifier, 0x31}, {'&', kShift, 0x23},
     {'\'', kShift, 0x31},       {'(', kShift, 0x25},      {')', kShift, 0x26},
     {'*', kShift, 0x30},        {'+', kNoModifier, 0x30}, {'-', kNoModifier, 0x38},
     {'/', kShift, 0x24},        {':', kShift, 0x37},      {';', kShift, 0x36},
-    {'<', kNoModifier, 0x2C},   {'=', kShift, 0x27},      {'>', kNoModifier, 0x2C},
+    {'<', kNoModifier, 0x64},   {'=', kShift, 0x27},      {'>', kShift, 0x64},
     {'?', kShift, 0x2D},        {'@', kAltGr, 0x14},      {'Y', kShift, 0x1D},
     {'Z', kShift, 0x1C},        {'[', kAltGr, 0x25},      {'\\', kAltGr, 0x2D},
     {']', kAltGr, 0x26},        {'^', kDeadKey, 0x35},    {'_', kShift, 0x38},
     {'`', kShiftDeadKey, 0x2E}, {'y', kNoModifier, 0x1D}, {'z', kNoModifier, 0x1C},
-    {'{', kAltGr, 0x24},        {'|', kNoModifier, 0x2C}, {'}', kAltGr, 0x27},
+    {'{', kAltGr, 0x24},        {'|', kAltGr, 0x64},      {'}', kAltGr, 0x27},
     {'~', kAltGr, 0x30},
 };
 

@@ -10,7 +10,6 @@
 namespace krv {
 namespace {
 
-constexpr const char* kLayoutFileUnread = "the keyboard layout (its file could not be read)";
 constexpr const char* kLayoutNotSent = "the keyboard layout";
 
 std::string JoinSteps(const std::vector<std::string>& steps) {
@@ -23,13 +22,24 @@ std::string JoinSteps(const std::vector<std::string>& steps) {
   return text;
 }
 
-// Empty when the layout went out; otherwise the step as the operator reads it.
-std::string SendKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
-                          const std::string& layoutPath, LayoutFileHost& host) {
+// How the layout step ended. A file that cannot be read is the operator's to mend, not the
+// reader's: it is told apart from a report the reader did not take.
+enum class LayoutStep { Sent, FileUnread, NotSent };
+
+LayoutStep SendKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
+                         const std::string& layoutPath, LayoutFileHost& host) {
   if (languageIndex != 0 && !ReadKeyLayoutFile(layoutPath, tables.others, host))
-    return kLayoutFileUnread;
-  return DownloadKeyLayout(usb, tables.chosen(languageIndex)) ? std::string() : kLayoutNotSent;
+    return LayoutStep::FileUnread;
+  return DownloadKeyLayout(usb, tables.chosen(languageIndex)) ? LayoutStep::Sent
+                                                              : LayoutStep::NotSent;
 }
+
+std::string LayoutFileUnread(const std::string& layoutPath) {
+  return "The keyboard layout was not sent: its file " + layoutPath + " could not be read.";
+}
+
+constexpr const char* kChooseLayoutFile =
+    "Choose a layout file that can be read (Select...), or the English layout";
 
 }  // namespace
 
@@ -57,12 +67,17 @@ bool ReadKeyLayoutFile(const std::string& path, KeyMapTable& others, LayoutFileH
 
 ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
                               const std::string& layoutPath, LayoutFileHost& host) {
-  const std::string failed = SendKeyLayout(usb, tables, languageIndex, layoutPath, host);
-  if (failed.empty())
-    return {};
-  return {"The keyboard layout did not reach the reader" +
-          std::string(failed == kLayoutFileUnread ? " because its file could not be read." : ".") +
-          " Check the reader and the layout file, then try again."};
+  switch (SendKeyLayout(usb, tables, languageIndex, layoutPath, host)) {
+    case LayoutStep::Sent:
+      return {};
+    case LayoutStep::FileUnread:
+      return {LayoutFileUnread(layoutPath) + " " + kChooseLayoutFile + ", then try again."};
+    case LayoutStep::NotSent:
+      break;
+  }
+  return {
+      "The keyboard layout did not reach the reader. Check that it is plugged in, then try "
+      "again."};
 }
 
 ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
@@ -73,18 +88,27 @@ ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tabl
     return {"Nothing was sent to the reader: " + problem +
             ". Correct it, then click Update again."};
   std::vector<std::string> failed;
-  if (std::string layout = SendKeyLayout(usb, tables, form.languageIndex, layoutPath, host);
-      !layout.empty())
-    failed.push_back(std::move(layout));
+  const LayoutStep layout = SendKeyLayout(usb, tables, form.languageIndex, layoutPath, host);
+  if (layout == LayoutStep::NotSent)
+    failed.emplace_back(kLayoutNotSent);
   if (!WriteAllStringSettings(usb, form))
     failed.emplace_back("the strings");
   if (!SendReaderConfig(usb, *record))
     failed.emplace_back("the record");
-  if (failed.empty())
-    return {};
-  return {"Not every setting reached the reader: " + JoinSteps(failed) +
-          " did not. The reader may now hold part of the new settings. Check that it is plugged "
-          "in, then click Update again."};
+  if (layout != LayoutStep::FileUnread) {
+    if (failed.empty())
+      return {};
+    return {"Not every setting reached the reader: " + JoinSteps(failed) +
+            " did not. The reader may now hold part of the new settings. Check that it is "
+            "plugged in, then click Update again."};
+  }
+  if (failed.empty()) {
+    return {LayoutFileUnread(layoutPath) + " The strings and the record reached the reader. " +
+            kChooseLayoutFile + ", then click Update again."};
+  }
+  return {LayoutFileUnread(layoutPath) + " Nor did " + JoinSteps(failed) +
+          " reach the reader, which may now hold part of the new settings. " + kChooseLayoutFile +
+          ", check that the reader is plugged in, then click Update again."};
 }
 
 ReaderOutcome RestoreFromReader(USBIO& usb, SettingsForm& form) {

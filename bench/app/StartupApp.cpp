@@ -27,9 +27,9 @@
 #include "app/Startup.h"
 #include "app/UserStore.h"
 #include "device/SimulatedHost.h"
-#include "files/DefaultSettingFile.h"
 #include "files/FileBytes.h"
 #include "files/SettingFile.h"
+#include "files/ShippedFiles.h"
 
 namespace {
 
@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
   QuitOnFirstPaint quit;
   app.installEventFilter(&quit);
   // Only the scratch folder, when the operator's own folders might hold a file.
-  return Startup::Run(
-      app, host, store, folder,
-      withoutFile ? std::vector<std::string>{} : Startup::DefaultSettingFiles(folder));
+  return Startup::Run(app, host, store, folder,
+                      withoutFile ? krv::ShippedFileFolders{} : Startup::ShippedFolders(folder));
 }

@@ -1,6 +1,7 @@
 # Puts the Windows programs, the default settings file, the README and the licence texts into a
 # folder and zips it. Run by the `package` target with -DSTAGE, -DZIP, -DPROGRAMS,
-# -DDEFAULT_SETTING_FILE, -DREADME, -DVERSION, -DQT_SOURCE and, optionally, -DSTRIP.
+# -DSHIPPED_FILES (the default settings file and the German layout file), -DREADME, -DVERSION,
+# -DQT_SOURCE and, optionally, -DSTRIP.
 cmake_minimum_required(VERSION 3.25)
 
 # Everything linked into the programs, with the text of its licence: the Debian copyright files
@@ -26,7 +27,7 @@ foreach(program IN LISTS PROGRAMS)
     endif()
   endif()
 endforeach()
-file(COPY "${DEFAULT_SETTING_FILE}" DESTINATION "${STAGE}")
+file(COPY ${SHIPPED_FILES} DESTINATION "${STAGE}")
 
 foreach(entry IN LISTS licences)
   string(REPLACE "=" ";" parts "${entry}")

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/Startup.h"
-#include "files/DefaultSettingFile.h"
 #include "files/FileBytes.h"
+#include "files/ShippedFiles.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {
@@ -24,9 +24,9 @@ class DefaultSettingFileSearchTest : public AppTest {
         ReplaceFileBytes(path, std::vector<std::uint8_t>(content.begin(), content.end()), error));
     return path;
   }
-  MainWindow& OpenWith(std::vector<std::string> candidates) {
+  MainWindow& OpenWith(ShippedFileFolders folders) {
     window =
-        std::make_unique<MainWindow>(usb, prompter, *store, ProgramFolder(), std::move(candidates));
+        std::make_unique<MainWindow>(usb, prompter, *store, ProgramFolder(), std::move(folders));
     window->show();
     return *window;
   }
@@ -36,10 +36,9 @@ class DefaultSettingFileSearchTest : public AppTest {
 // missing file comes only when none of them is there.
 TEST_F(DefaultSettingFileSearchTest, TheWindowAppliesTheFirstFileOfTheListAndBoxesOnlyForNone) {
   RemoveDefaultSettingFile();
-  const std::vector<std::string> candidates =
-      DefaultSettingFileCandidates({ProgramFolder().toStdString(),
-                                    {temp.filePath(QStringLiteral("user")).toStdString()},
-                                    {temp.filePath(QStringLiteral("system")).toStdString()}});
+  const ShippedFileFolders candidates{ProgramFolder().toStdString(),
+                                      {temp.filePath(QStringLiteral("user")).toStdString()},
+                                      {temp.filePath(QStringLiteral("system")).toStdString()}};
 
   PutDefaultFile(temp.filePath(QStringLiteral("system")));
   OpenWith(candidates);
@@ -55,17 +54,56 @@ TEST_F(DefaultSettingFileSearchTest, TheWindowAppliesTheFirstFileOfTheListAndBox
   EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QStringLiteral("program"));
   EXPECT_TRUE(prompter.asked.empty());
 
-  OpenWith({temp.filePath(QStringLiteral("elsewhere/KRV_default.Map")).toStdString()});
+  OpenWith({temp.filePath(QStringLiteral("elsewhere")).toStdString(), {}, {}});
   ASSERT_EQ(prompter.asked.size(), 1u);
   EXPECT_EQ(prompter.asked[0].caption, "KRV not Find");
   EXPECT_EQ(Text(QStringLiteral("package_suffix_01")), QStringLiteral("<CR>"));
+}
+
+// The layout path starts at the German layout file the installation shipped, looked for where the
+// default settings file is: an installed program finds it in the data folder, a portable one
+// beside itself. With none anywhere it shows where the program's own copy belongs.
+TEST_F(DefaultSettingFileSearchTest, TheLayoutPathIsTheFirstShippedGermanLayoutFile) {
+  // In native form, as the start-up gives them.
+  const auto native = [](const QString& folder) {
+    return QDir::toNativeSeparators(folder).toStdString();
+  };
+  const ShippedFileFolders folders{native(ProgramFolder()),
+                                   {native(temp.filePath(QStringLiteral("user")))},
+                                   {native(temp.filePath(QStringLiteral("system")))}};
+  const auto layoutIn = [](const QString& folder) {
+    return QDir::toNativeSeparators(folder + QStringLiteral("/germany.key"));
+  };
+  const auto putLayout = [&](const QString& folder) {
+    QDir().mkpath(folder);
+    std::string error;
+    ASSERT_TRUE(ReplaceFileBytes(layoutIn(folder).toStdString(), {}, error)) << error;
+  };
+
+  OpenWith(folders);
+  EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), layoutIn(ProgramFolder())) << "none anywhere";
+
+  putLayout(temp.filePath(QStringLiteral("system")));
+  OpenWith(folders);
+  EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), layoutIn(temp.filePath(QStringLiteral("system"))));
+
+  putLayout(ProgramFolder());
+  OpenWith(folders);
+  EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), layoutIn(ProgramFolder()));
+
+  // The operator's own choice wins over every shipped file.
+  store->Set(QStringLiteral("KeyCode"), QStringLiteral("File"), QStringLiteral("/mine/fr.key"));
+  OpenWith(folders);
+  EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), QStringLiteral("/mine/fr.key"));
+  EXPECT_TRUE(prompter.asked.empty());
 }
 
 #ifdef _WIN32
 // On Windows the program's folder, where the zip puts the file beside the program, comes first.
 TEST_F(DefaultSettingFileSearchTest, TheProgramsOwnFolderComesFirst) {
   const QString folder = temp.filePath(QStringLiteral("unpacked"));
-  const std::vector<std::string> files = Startup::DefaultSettingFiles(folder);
+  const std::vector<std::string> files =
+      DefaultSettingFileCandidates(Startup::ShippedFolders(folder));
   ASSERT_FALSE(files.empty());
   EXPECT_EQ(files.front(),
             QDir::toNativeSeparators(folder + QStringLiteral("/KRV_default.Map")).toStdString());
@@ -88,8 +126,7 @@ TEST_F(DefaultSettingFileSearchTest, AnInstalledProgramLooksInItsFolderThenTheUs
     before.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
     qputenv(name, value.toUtf8());
   }
-  const std::vector<std::string> files =
-      Startup::DefaultSettingFiles(root + QStringLiteral("/opt/bin"));
+  const ShippedFileFolders folders = Startup::ShippedFolders(root + QStringLiteral("/opt/bin"));
   for (std::size_t i = 0; i < environment.size(); ++i) {
     if (before[i])
       qputenv(environment[i].first, *before[i]);
@@ -98,13 +135,13 @@ TEST_F(DefaultSettingFileSearchTest, AnInstalledProgramLooksInItsFolderThenTheUs
   }
 
   const auto in = [&](const char* folder) {
-    return QDir::toNativeSeparators(root + QLatin1Char('/') + QLatin1String(folder) +
-                                    QStringLiteral("/KRV_default.Map"))
-        .toStdString();
+    return QDir::toNativeSeparators(root + QLatin1Char('/') + QLatin1String(folder)).toStdString();
   };
-  EXPECT_EQ(files, (std::vector<std::string>{
-                       in("opt/bin"), in("home/.config/krvconfig"), in("opt/share/krvconfig"),
-                       in("usr/local/share/krvconfig"), in("usr/share/krvconfig")}));
+  EXPECT_EQ(folders.programFolder, in("opt/bin"));
+  EXPECT_EQ(folders.userConfigFolders, std::vector<std::string>{in("home/.config/krvconfig")});
+  EXPECT_EQ(folders.systemDataFolders,
+            (std::vector<std::string>{in("opt/share/krvconfig"), in("usr/local/share/krvconfig"),
+                                      in("usr/share/krvconfig")}));
 }
 #endif
 

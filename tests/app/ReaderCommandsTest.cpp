@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include "files/FileBytes.h"
 #include "settings/KeyMapTable.h"
 #include "tests/app/AppFixture.h"
 
@@ -236,6 +237,42 @@ TEST_F(ReaderCommandsTest, UpdateWithOthersSendsTheLayoutFile) {
   EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n"));
 }
 
+// Out of the box: the German layout file shipped beside the program is the layout path, and
+// "Others" with Update hands the reader the German table in its four layout blocks.
+TEST_F(ReaderCommandsTest, OthersSendsTheShippedGermanLayoutOutOfTheBox) {
+  const std::string shipped =
+      QDir::toNativeSeparators(ProgramFolder() + QStringLiteral("/germany.key")).toStdString();
+  const std::optional<std::vector<std::uint8_t>> file = ReadFileBytes(KRV_GERMAN_LAYOUT_FILE);
+  ASSERT_TRUE(file.has_value()) << KRV_GERMAN_LAYOUT_FILE;
+  std::string error;
+  ASSERT_TRUE(ReplaceFileBytes(shipped, *file, error)) << error;
+  window.reset();
+  StartUp();
+  EXPECT_EQ(Text(QStringLiteral("txtKeyFile")).toStdString(), shipped);
+
+  host.clearLog();
+  Click(QStringLiteral("language(1)"));
+  Click(QStringLiteral("Command_card"));
+  EXPECT_TRUE(prompter.asked.empty());
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n"));
+
+  std::vector<std::uint8_t> received;
+  for (const HidCallRecord& call : host.calls(HidCall::SetFeature)) {
+    if (call.report[1] != 0x30)
+      continue;
+    EXPECT_EQ(call.report[2], received.size() / 128) << "blocks in order";
+    received.insert(received.end(), call.report.begin() + 3, call.report.begin() + 3 + 128);
+  }
+  const KeyMapTable german = BuiltInOthersKeyTable();
+  EXPECT_EQ(received, std::vector<std::uint8_t>(german.begin(), german.end()));
+  ASSERT_EQ(received.size(), 512u);
+  // The keys beside left Shift, which a blank would stand for were the table wrong.
+  EXPECT_EQ(std::vector<int>(received.begin() + 2 * '<', received.begin() + 2 * '<' + 2),
+            (std::vector<int>{0, 0x64}));
+  EXPECT_EQ(std::vector<int>(received.begin() + 2 * '|', received.begin() + 2 * '|' + 2),
+            (std::vector<int>{6, 0x64}));
+}
+
 TEST_F(ReaderCommandsTest, LayoutFileErrorsAreShownAndAnInvalidLineSendsNoLayout) {
   const QString invalid = WriteLayoutFile(QStringLiteral("bad.key"), LayoutLines(128, 50));
   Click(QStringLiteral("language(1)"));
@@ -247,10 +284,14 @@ TEST_F(ReaderCommandsTest, LayoutFileErrorsAreShownAndAnInvalidLineSendsNoLayout
   EXPECT_EQ(prompter.asked[0].icon, MessageIcon::Exclamation);
   EXPECT_EQ(host.count(HidCall::SetFeature), 13u + 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), QString());
-  EXPECT_EQ(prompter.asked[1].text.rfind("Not every setting reached the reader: the keyboard "
-                                         "layout (its file could not be read) did not.",
+  EXPECT_EQ(prompter.asked[1].text.rfind("The keyboard layout was not sent: its file " +
+                                             invalid.toStdString() +
+                                             " could not be read. The strings and the record "
+                                             "reached the reader.",
                                          0),
             0u);
+  EXPECT_EQ(prompter.asked[1].text.find("plugged in"), std::string::npos)
+      << "the reader took everything it was sent";
 
   // A file that ends early or is missing: its box names it, and no layout goes out.
   for (const QString& path : {WriteLayoutFile(QStringLiteral("short.key"), LayoutLines(100)),

@@ -181,7 +181,8 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
   // The test's ends stay with the test.
   for (HANDLE own : {in[1], out[0], err[0]}) SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
 
-  std::wstring commandLine = Quoted(Wide(KRVCTL_PROGRAM));
+  std::wstring commandLine =
+      Quoted(Wide(options.program.empty() ? std::string(KRVCTL_PROGRAM) : options.program));
   for (const std::string& a : arguments) commandLine += L" " + Quoted(Wide(a));
   std::wstring environment = Environment(options.env);
   STARTUPINFOW startup{};
@@ -325,6 +326,7 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
+  std::string program = options.program.empty() ? std::string(KRVCTL_PROGRAM) : options.program;
   int terminalChild = -1;
   if (options.terminalInput &&
       ::openpty(&terminal_, &terminalChild, nullptr, nullptr, nullptr) != 0)
@@ -348,7 +350,6 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
       ::_exit(126);
     }
     std::vector<char*> argv;
-    static std::string program = KRVCTL_PROGRAM;
     argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
     for (std::string& a : copies) argv.push_back(a.data());

@@ -24,6 +24,7 @@ struct Finished {
 struct RunOptions {
   std::string input;                       // standard input; closed after it
   std::map<std::string, std::string> env;  // added to the test's own environment
+  std::string program;                     // another copy of krvctl; empty: the built one
 #ifndef _WIN32
   bool terminalInput = false;  // standard input is a pseudo-terminal
   // When the tests run as root, krvctl runs as the unprivileged user "nobody" (65534), for whom

@@ -83,12 +83,13 @@ void PrintTo(const BadValue& c, std::ostream* os) {
 class BadStoreValueTest : public WindowsStoreTest,
                           public ::testing::WithParamInterface<BadValue> {};
 
-// Anything but a text the window stored is told about and not used: the write then stops for
-// want of a layout, as with nothing stored.
+// Anything but a text the window stored is told about and not used: the write goes on as with
+// nothing stored, with the German layout file shipped beside krvctl.
 TEST_P(BadStoreValueTest, IsToldAboutAndNotUsed) {
   SetValue(GetParam().type, GetParam().data.data(), static_cast<DWORD>(GetParam().data.size()));
   const Finished run = WriteWithLayout();
-  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Using the German layout file shipped with the utility: "));
   EXPECT_THAT(run.err, HasSubstr("The layout file chosen in the utility's window is not used: "
                                  "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\USB\\"
                                  "KeyCode, value \"File\" " +

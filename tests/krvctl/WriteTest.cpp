@@ -1,4 +1,7 @@
 // write: a settings file applied as the window's Open does and sent as its Update does.
+#include <filesystem>
+
+#include "settings/KeyMapTable.h"
 #include "tests/krvctl/KrvctlTest.h"
 
 namespace krv::ctl::test {
@@ -91,6 +94,55 @@ TEST_F(KrvctlTest, WriteTakesTheLayoutFileChosenInTheWindow) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err,
               HasSubstr("Using the layout file chosen in the utility's window: " + Path("de.key")));
+  ExpectLayoutFileInReader(Reader());
+}
+
+// Every layout block of a state file's reader, in order.
+std::vector<int> AllLayoutBlocks(const Json& reader) {
+  std::vector<int> bytes;
+  for (std::size_t block = 0; block < 4; ++block) {
+    const std::vector<int> part = LayoutBlock(reader, block);
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  return bytes;
+}
+
+// L:1 without --layout and with nothing chosen in the window: krvctl takes the German layout file
+// shipped with it, from where the window finds it, and refuses only where no folder holds one.
+// A copy of krvctl runs in an installation of its own, away from the build folder's files and
+// the system's data folders.
+TEST_F(KrvctlTest, WriteOfOthersWithoutALayoutTakesTheShippedGermanFile) {
+  namespace fs = std::filesystem;
+  WriteFile("a.map", SettingsFile({{"L", "1"}}));
+  const fs::path bin = fs::path(Path("install/bin")).lexically_normal();
+  const fs::path data = fs::path(Path("install/share/krvconfig")).lexically_normal();
+  fs::create_directories(bin);
+  fs::create_directories(data);
+  RunOptions options;
+  options.program = (bin / fs::path(KRVCTL_PROGRAM).filename()).string();
+  fs::copy_file(KRVCTL_PROGRAM, options.program);
+  options.env["XDG_DATA_DIRS"] = Path("no-system-data");
+
+  Finished run = Simulated({"write", Path("a.map")}, options);
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.err, HasSubstr("chooses the \"Others\" keyboard layout (L:1), and no layout "
+                                 "file is known: give one with --layout FILE.key"));
+  EXPECT_FALSE(Exists("state.json")) << "nothing sent";
+
+  // Where a package puts it: the installation's data folder.
+  fs::copy_file(KRV_GERMAN_LAYOUT_FILE, data / "germany.key");
+  run = Simulated({"write", Path("a.map")}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("Using the German layout file shipped with the utility: " +
+                                 (data / "germany.key").string()));
+  const KeyMapTable german = BuiltInOthersKeyTable();
+  EXPECT_EQ(AllLayoutBlocks(Reader()), std::vector<int>(german.begin(), german.end()));
+
+  // Beside the program, as in the zip: that copy comes first.
+  WriteFile("install/bin/germany.key", LayoutFile());
+  run = Simulated({"write", Path("a.map")}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr((bin / "germany.key").string()));
   ExpectLayoutFileInReader(Reader());
 }
 
@@ -234,11 +286,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsFile({{"JIS2M", "-1"}}),
                     {},
                     "cannot be sent: JIS2M is -1 (nothing chosen)"},
-        FileProblem{"no_layout_file",
-                    SettingsFile({{"L", "1"}}),
-                    {},
-                    "chooses the \"Others\" keyboard layout (L:1), and no layout file is known: "
-                    "give one with --layout FILE.key"},
         FileProblem{"missing_layout_file",
                     SettingsFile({{"L", "1"}}),
                     {"--layout", "/none.key"},

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/FileBytes.h"
 #include "settings/KeyMapTable.h"
 #include "tests/settings/ReaderFixture.h"
 
@@ -39,8 +44,23 @@ TEST(KeyMapTableTest, OthersTableDiffersInExactlyTheGermanEntries) {
   EXPECT_EQ(Entry(others, '@'), std::make_pair(6, 0x14));
   EXPECT_EQ(Entry(others, '^'), std::make_pair(16, 0x35));
   EXPECT_EQ(Entry(others, '`'), std::make_pair(17, 0x2E));
-  EXPECT_EQ(Entry(others, '|'), std::make_pair(0, 0x2C));
+  EXPECT_EQ(Entry(others, '|'), std::make_pair(6, 0x64));
   EXPECT_EQ(Entry(others, 'z'), std::make_pair(0, 0x1C));
+}
+
+// A German keyboard has "<", ">" and "|" on the key beside left Shift: plain, with Shift and
+// with AltGr. Any character put on the space bar's usage would come out as a blank.
+TEST(KeyMapTableTest, GermanTableTypesLessGreaterAndBarOnTheKeyBesideLeftShift) {
+  const KeyMapTable others = BuiltInOthersKeyTable();
+  constexpr int kBesideLeftShift = 0x64;
+  EXPECT_EQ(Entry(others, '<'), std::make_pair(0, kBesideLeftShift));
+  EXPECT_EQ(Entry(others, '>'), std::make_pair(1, kBesideLeftShift));
+  EXPECT_EQ(Entry(others, '|'), std::make_pair(6, kBesideLeftShift));
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c != ' ') {
+      EXPECT_NE(Entry(others, c).second, 0x2C) << "character " << c << " types a blank";
+    }
+  }
 }
 
 std::vector<std::uint8_t> LayoutFile(int lines, const std::function<std::string(int)>& line) {
@@ -91,6 +111,35 @@ TEST(KeyLayoutFileTest, ReadsTheFirst128LinesAndStopsAtErrors) {
     if (c.outcome == O::ReadError) {
       EXPECT_FALSE(r.errorDescription.empty());
     }
+  }
+}
+
+// The layout file shipped beside the programs, which "Others" reads by default, is the built-in
+// German table as a layout file: every one of its 128 CR LF lines carries a label and the entry.
+TEST(KeyLayoutFileTest, TheShippedGermanFileReadsBackIntoTheBuiltInGermanTable) {
+  const std::optional<std::vector<std::uint8_t>> file = ReadFileBytes(KRV_GERMAN_LAYOUT_FILE);
+  ASSERT_TRUE(file.has_value()) << KRV_GERMAN_LAYOUT_FILE;
+  const std::string text(file->begin(), file->end());
+  std::size_t lines = 0;
+  for (std::size_t start = 0; start < text.size(); ++lines) {
+    const std::size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "line " << lines + 1 << " does not end in CR LF";
+    const std::string line = text.substr(start, end - start);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "line " << lines + 1;
+    const std::size_t marker = line.find("= ");
+    EXPECT_TRUE(marker != std::string::npos && marker > 0) << "no label in \"" << line << '"';
+    start = end + 2;
+  }
+  EXPECT_EQ(lines, kKeyLayoutLines);
+
+  // Every entry the file does not set would stay 0xFF, and differ from the built-in table.
+  KeyMapTable read{};
+  std::fill(read.begin(), read.begin() + 2 * kKeyLayoutLines, std::uint8_t{0xFF});
+  const KeyLayoutReadResult result = ReadKeyLayout(*file, read);
+  EXPECT_EQ(result.outcome, KeyLayoutReadResult::Outcome::Complete);
+  const KeyMapTable german = BuiltInOthersKeyTable();
+  for (unsigned c = 0; c < 256; ++c) {
+    EXPECT_EQ(Entry(read, c), Entry(german, c)) << "character " << c;
   }
 }
 

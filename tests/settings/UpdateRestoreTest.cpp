@@ -155,14 +155,41 @@ TEST_F(UpdateRestoreTest, OthersWithALayoutFileThatStopsSendsNoLayout) {
     form.languageIndex = 1;
     const ReaderOutcome outcome = UpdateReader(usb, form, tables, c.path, files);
     EXPECT_EQ(files.told, std::vector<std::string>{c.told});
-    EXPECT_NE(outcome.problem.find("the keyboard layout (its file could not be read) did not"),
-              std::string::npos)
-        << outcome.problem;
+    // The box names the file and sends the operator to it, not to the reader, which took
+    // everything else.
+    EXPECT_EQ(outcome.problem, "The keyboard layout was not sent: its file " + std::string(c.path) +
+                                   " could not be read. The strings and the record reached the "
+                                   "reader. Choose a layout file that can be read (Select...), or "
+                                   "the English layout, then click Update again.");
     EXPECT_EQ(host.count(HidCall::SetFeature), 13u + 1u) << "strings and record only";
     EXPECT_EQ(tables.others, BuiltInOthersKeyTable());
     EXPECT_EQ(reader().keyLayout, KeyMapTable{}) << "no layout reached the reader";
   }
   std::filesystem::remove(there);
+}
+
+// With the layout file unread and the reader gone as well, the box names both, each with its own
+// remedy. The layout button alone says the same of the file.
+TEST_F(UpdateRestoreTest, AnUnreadLayoutFileAndAMissingReaderAreBothNamed) {
+  SettingsForm form = filledForm();
+  form.languageIndex = 1;
+  host.unplug();
+  usb.CloseReader();
+  const ReaderOutcome update = UpdateReader(usb, form, tables, "/layouts/de.key", files);
+  EXPECT_EQ(update.problem,
+            "The keyboard layout was not sent: its file /layouts/de.key could not be read. Nor "
+            "did the strings and the record reach the reader, which may now hold part of the new "
+            "settings. Choose a layout file that can be read (Select...), or the English layout, "
+            "check that the reader is plugged in, then click Update again.");
+
+  const ReaderOutcome layoutOnly = UpdateKeyLayout(usb, tables, 1, "/layouts/de.key", files);
+  EXPECT_EQ(layoutOnly.problem,
+            "The keyboard layout was not sent: its file /layouts/de.key could not be read. Choose "
+            "a layout file that can be read (Select...), or the English layout, then try again.");
+  const ReaderOutcome english = UpdateKeyLayout(usb, tables, 0, "/layouts/de.key", files);
+  EXPECT_EQ(english.problem,
+            "The keyboard layout did not reach the reader. Check that it is plugged in, then try "
+            "again.");
 }
 
 TEST_F(UpdateRestoreTest, OthersWithAWholeLayoutFileSendsIt) {

@@ -86,7 +86,8 @@ mistake in either leaves the reader untouched. The JIS II read mode is not writt
 set-read-mode).
 
   --layout FILE.key  the layout file for L:1; without it, the file last chosen in the
-                     utility's window is used
+                     utility's window, or else the German layout file (germany.key)
+                     shipped with the utility, as the window does
   --verify           read the reader back afterwards and compare, as `krvctl verify` does
   --dry-run          print every report that would be sent, in hex, one per line, and send
                      nothing (no reader needed)

@@ -1,5 +1,6 @@
 #include "tools/krvctl/Session.h"
 
+#include "tools/krvctl/ShippedFolders.h"
 #include "tools/krvctl/WindowStore.h"
 
 namespace krv::ctl {
@@ -41,8 +42,12 @@ Expected<PreparedWrite> PrepareWrite(Session& session) {
       session.out.Message("The layout file chosen in the utility's window is not used: " +
                           remembered.problem);
     layout = remembered.text;
-    if (layout)
+    if (layout) {
       session.out.Message("Using the layout file chosen in the utility's window: " + *layout);
+    } else if ((layout = ShippedGermanLayoutFile())) {
+      // What the window starts with when nothing was chosen there.
+      session.out.Message("Using the German layout file shipped with the utility: " + *layout);
+    }
   }
   Expected<WritePlan> plan = PlanWrite(file->form, path, layout);
   if (!plan)

@@ -1,4 +1,4 @@
-#include "files/DefaultSettingFile.h"
+#include "files/ShippedFiles.h"
 
 #include <algorithm>
 
@@ -18,7 +18,8 @@ bool EndsWithSeparator(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> DefaultSettingFileCandidates(const DefaultSettingFolders& folders) {
+std::vector<std::string> ShippedFileCandidates(const ShippedFileFolders& folders,
+                                               std::string_view fileName) {
   std::vector<const std::string*> ordered{&folders.programFolder};
   for (const std::string& folder : folders.userConfigFolders) ordered.push_back(&folder);
   for (const std::string& folder : folders.systemDataFolders) ordered.push_back(&folder);
@@ -30,14 +31,14 @@ std::vector<std::string> DefaultSettingFileCandidates(const DefaultSettingFolder
     std::string path = *folder;
     if (!EndsWithSeparator(path))
       path += kSeparator;
-    path += kDefaultSettingFileName;
+    path += fileName;
     if (std::find(candidates.begin(), candidates.end(), path) == candidates.end())
       candidates.push_back(std::move(path));
   }
   return candidates;
 }
 
-std::optional<std::string> FindDefaultSettingFile(
+std::optional<std::string> FirstExistingFile(
     const std::vector<std::string>& candidates,
     const std::function<bool(const std::string&)>& exists) {
   for (const std::string& candidate : candidates) {

@@ -1,4 +1,4 @@
-#include "files/DefaultSettingFile.h"
+#include "files/ShippedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ std::string In(const std::string& folder) {
 TEST(DefaultSettingFileTest, CandidatesGoFromTheProgramFolderToTheUsersToTheSystems) {
   struct Case {
     const char* what;
-    DefaultSettingFolders folders;
+    ShippedFileFolders folders;
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
@@ -50,10 +50,10 @@ TEST(DefaultSettingFileTest, TheFirstCandidateThatExistsIsTheOne) {
   const auto existing = [](std::set<std::string> files) {
     return [files](const std::string& path) { return files.count(path) > 0; };
   };
-  EXPECT_EQ(FindDefaultSettingFile(candidates, existing({"b", "c"})), "b");
-  EXPECT_EQ(FindDefaultSettingFile(candidates, existing({"a", "c"})), "a");
-  EXPECT_EQ(FindDefaultSettingFile(candidates, existing({})), std::nullopt);
-  EXPECT_EQ(FindDefaultSettingFile({}, existing({"a"})), std::nullopt);
+  EXPECT_EQ(FirstExistingFile(candidates, existing({"b", "c"})), "b");
+  EXPECT_EQ(FirstExistingFile(candidates, existing({"a", "c"})), "a");
+  EXPECT_EQ(FirstExistingFile(candidates, existing({})), std::nullopt);
+  EXPECT_EQ(FirstExistingFile({}, existing({"a"})), std::nullopt);
 }
 
 // On disk: a folder that happens to carry the file's name is passed over for a real file further
@@ -68,7 +68,7 @@ TEST(DefaultSettingFileTest, OnDiskAFolderOfThatNameIsNoSettingsFile) {
   std::ofstream(root / "data" / std::string(kDefaultSettingFileName)) << "PP:\r\n";
   const std::vector<std::string> candidates = DefaultSettingFileCandidates(
       {(root / "prog").string(), {(root / "user").string()}, {(root / "data").string()}});
-  EXPECT_EQ(FindDefaultSettingFile(candidates), candidates[2]);
+  EXPECT_EQ(FirstExistingFile(candidates), candidates[2]);
   fs::remove_all(root);
 }
 
