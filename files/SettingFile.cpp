@@ -140,6 +140,23 @@ const std::vector<std::string_view>& SettingFileKeys() {
   return keys;
 }
 
+std::string_view SettingFileKey(SettingField field) {
+  for (const KeyRow& row : kRows) {
+    if (row.kind != ValueKind::List && row.kind != ValueKind::Language &&
+        row.target == static_cast<int>(field))
+      return row.key;
+  }
+  return {};
+}
+
+std::string_view SettingFileKey(SettingList list) {
+  for (const KeyRow& row : kRows) {
+    if (row.kind == ValueKind::List && row.target == static_cast<int>(list))
+      return row.key;
+  }
+  return {};
+}
+
 std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(const SettingsForm& form,
                                                                SettingFileProblem* problem) {
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {

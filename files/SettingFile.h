@@ -14,6 +14,10 @@ namespace krv {
 
 // The 31 keys of a settings file, in the order the writer writes them.
 const std::vector<std::string_view>& SettingFileKeys();
+// The key of the line that holds a field or a list ("TK1Len", "TK1M"); the start code is kept
+// with the read mode, under "JIS2Prohibit".
+std::string_view SettingFileKey(SettingField field);
+std::string_view SettingFileKey(SettingList list);
 
 // Why a form cannot be written to a settings file without losing data.
 struct SettingFileProblem {

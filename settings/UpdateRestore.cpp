@@ -67,10 +67,10 @@ ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
 
 ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
                            const std::string& layoutPath, LayoutFileHost& host) {
-  std::string problem;
+  ReaderConfigProblem problem;
   const std::optional<ReaderConfig> record = BuildReaderConfig(form, &problem);
   if (!record)
-    return {"Nothing was sent to the reader: " + problem +
+    return {"Nothing was sent to the reader: " + problem.text +
             ". Correct it, then click Update again."};
   std::vector<std::string> failed;
   if (std::string layout = SendKeyLayout(usb, tables, form.languageIndex, layoutPath, host);

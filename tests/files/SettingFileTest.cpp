@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "files/SettingFile.h"
+#include "notation/CodePage.h"
 
 namespace krv {
 namespace {
@@ -61,6 +62,27 @@ TEST(SettingFileTest, EveryFieldRoundTrips) {
   }
   EXPECT_EQ(read, expected);
   EXPECT_EQ(unknown, 0);
+}
+
+// The key a field or list is named by in messages is the key its value is written under.
+TEST(SettingFileTest, EveryFieldAndListIsWrittenUnderItsKey) {
+  const SettingsForm form = EveryFieldSet();
+  // Each line follows a line break: the first one too.
+  const std::string text = "\n" + codepage::ToUtf8(*WriteSettingFileBytes(form));
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    const auto field = static_cast<SettingField>(i);
+    const std::string value = field == SettingField::uxJisStart ? "0" + form[field] : form[field];
+    EXPECT_NE(text.find("\n" + std::string(SettingFileKey(field)) + ":" + value + "\r"),
+              std::string::npos)
+        << SettingFieldName(field);
+  }
+  for (std::size_t i = 0; i < kSettingListCount; ++i) {
+    const auto list = static_cast<SettingList>(i);
+    EXPECT_NE(text.find("\n" + std::string(SettingFileKey(list)) + ":" +
+                        std::to_string(form[list]) + "\r"),
+              std::string::npos)
+        << SettingListName(list);
+  }
 }
 
 TEST(SettingFileTest, TextsWithLineBreaksOrForeignCharactersAreNotWritten) {

@@ -229,11 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
         FileProblem{"length",
                     SettingsFile({{"TK1Len", "256"}}),
                     {},
-                    "cannot be sent: TK1Len is \"256\", not a number from 0 to 255"},
+                    "cannot be sent: line 14 (TK1Len): \"ISO Tracks, Track1: Len\" holds "
+                    "\"256\", which is no whole number from 0 to 255. Correct it"},
+        FileProblem{"number_without_its_line",
+                    "PP:x\r\n",
+                    {},
+                    "cannot be sent: no line gives TK1SC, so \"ISO Tracks, Track1: SC\" holds "
+                    "\"\", which is no whole number from 0 to 255"},
         FileProblem{"no_mode_chosen",
                     SettingsFile({{"JIS2M", "-1"}}),
                     {},
-                    "cannot be sent: JIS2M is -1 (nothing chosen)"},
+                    "cannot be sent: line 11 (JIS2M): \"General, Decode Mode: JIS2\" has no "
+                    "choice selected"},
         FileProblem{"no_layout_file",
                     SettingsFile({{"L", "1"}}),
                     {},

@@ -203,7 +203,7 @@ ExitCode VerifySettings(Session& session) {
   if (!contents)
     return Fail(session, contents.failure());
   for (const std::string& warning : contents->warnings) session.out.Message(warning);
-  const Expected<ReaderConfig> record = BuildRecord(contents->form, file);
+  const Expected<ReaderConfig> record = BuildRecord(*contents, file);
   if (!record)
     return Fail(session, record.failure());
   return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {

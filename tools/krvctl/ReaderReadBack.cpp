@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
+#include "files/SettingFile.h"
 #include "notation/CodePage.h"
 #include "notation/KeyNotation.h"
 #include "settings/StringSettings.h"
-#include "tools/krvctl/SettingsPlan.h"
 
 namespace krv::ctl {
 namespace {
 
-std::string ShowByte(const RecordField& field, std::uint8_t value) {
-  if (field.kind == RecordField::Kind::Sentinel)
+std::string ShowByte(const RecordSource& source, std::uint8_t value) {
+  if (source.kind == RecordSource::Kind::Sentinel)
     return value == 0 ? std::string() : codepage::ToUtf8({&value, 1});
   return std::to_string(value);
 }
 
-std::string ShowFileValue(const RecordField& field, const SettingsForm& form) {
-  if (field.kind == RecordField::Kind::List)
-    return std::to_string(form[static_cast<SettingList>(field.target)]);
-  return form[static_cast<SettingField>(field.target)];
+std::string ShowFileValue(const RecordSource& source, const SettingsForm& form) {
+  if (source.kind == RecordSource::Kind::List)
+    return std::to_string(form[source.list()]);
+  return form[source.field()];
 }
 
 // The display text the reader gives back for a text the file holds: what write sends, cut to
@@ -39,6 +39,12 @@ std::string AsSentAndReadBack(const std::string& displayText) {
 
 }  // namespace
 
+std::string_view RecordKey(std::size_t recordByte) {
+  const RecordSource& source = RecordSources()[recordByte];
+  return source.kind == RecordSource::Kind::List ? SettingFileKey(source.list())
+                                                 : SettingFileKey(source.field());
+}
+
 Expected<ReaderContents> ReadBack(ReaderLink& link) {
   ReaderContents contents;
   if (!ReadAllStringSettings(link.usb(), contents.texts))
@@ -50,14 +56,8 @@ Expected<ReaderContents> ReadBack(ReaderLink& link) {
 
 Expected<SettingsForm> AsRestored(const ReaderContents& contents) {
   if (const std::optional<InvalidListValue> invalid = FirstInvalidListValue(contents.record)) {
-    const RecordField* field = nullptr;
-    for (const RecordField& candidate : RecordFields()) {
-      if (candidate.kind == RecordField::Kind::List &&
-          candidate.target == static_cast<int>(invalid->list))
-        field = &candidate;
-    }
     return Failure{ExitCode::ExchangeFailed,
-                   "The reader's record holds " + std::string(field ? field->key : "a list") +
+                   "The reader's record holds " + std::string(SettingFileKey(invalid->list)) +
                        " = " + std::to_string(invalid->value) + ", which is no choice of \"" +
                        DescribeSettingList(invalid->list) +
                        "\", so its settings cannot be kept in a settings file. Nothing was "
@@ -79,11 +79,11 @@ std::vector<Difference> Compare(const SettingsForm& file, const ReaderConfig& fi
       differences.push_back({std::string(StringSettings()[i].fileKey), expected, reader.texts[i]});
     }
   }
-  for (std::size_t i = 0; i < RecordFields().size(); ++i) {
+  for (std::size_t i = 0; i < RecordSources().size(); ++i) {
     if (fileRecord[i] != reader.record[i]) {
-      const RecordField& field = RecordFields()[i];
-      differences.push_back(
-          {field.key, ShowFileValue(field, file), ShowByte(field, reader.record[i])});
+      const RecordSource& source = RecordSources()[i];
+      differences.push_back({std::string(RecordKey(i)), ShowFileValue(source, file),
+                             ShowByte(source, reader.record[i])});
     }
   }
   return differences;

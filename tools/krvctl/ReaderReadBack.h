@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/FeatureReport.h"
@@ -25,6 +26,9 @@ Expected<ReaderContents> ReadBack(ReaderLink& link);
 // emptied, strings and read mode filled in, then the record. A list value that is no choice of
 // its list fails the whole, as it fails the window's Restore.
 Expected<SettingsForm> AsRestored(const ReaderContents& contents);
+
+// The settings-file key of a record byte's field or list ("TK1Len").
+std::string_view RecordKey(std::size_t recordByte);
 
 // One field where the reader and the settings file disagree, both values as the operator reads
 // them.

@@ -44,7 +44,7 @@ Expected<PreparedWrite> PrepareWrite(Session& session) {
     if (layout)
       session.out.Message("Using the layout file chosen in the utility's window: " + *layout);
   }
-  Expected<WritePlan> plan = PlanWrite(file->form, path, layout);
+  Expected<WritePlan> plan = PlanWrite(*file, path, layout);
   if (!plan)
     return plan.failure();
   return PreparedWrite{file->form, *plan};
