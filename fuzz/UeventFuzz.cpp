@@ -7,6 +7,6 @@
 #include "tools/krvctl/SysfsDirectory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  krv::ctl::ParseHidId(std::string_view(reinterpret_cast<const char*>(data), size));
+  krv::ParseHidId(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -1,6 +1,7 @@
 // Finding readers on Windows: the HID interface set that SetupAPI lists, the IDs in its paths,
 // and krvctl on a host without a reader (Wine's virtual devices, or none at all).
 #include "tests/krvctl/KrvctlTest.h"
+#include "tools/krvctl/Session.h"
 #include "tools/krvctl/WindowsDirectory.h"
 
 namespace krv::ctl::test {
@@ -53,7 +54,7 @@ TEST(WindowsDirectory, ListsTheSystemsInterfacesAndFindsNoReader) {
     }
   }
   EXPECT_EQ(directory.Interfaces().size(), interfaces.size()) << "the list is not stable";
-  const Expected<std::string> chosen = ChooseReader(directory, std::nullopt);
+  const Expected<std::string> chosen = ReaderToUse(directory, std::nullopt);
   ASSERT_FALSE(chosen);
   EXPECT_EQ(chosen.failure().code, ExitCode::NotFound);
   EXPECT_THAT(chosen.failure().message, HasSubstr("No reader found"));

@@ -6,9 +6,8 @@
 #include <system_error>
 
 #include "device/USBIO.h"
-#include "tools/krvctl/Output.h"
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 #ifndef _WIN32
@@ -31,10 +30,23 @@ std::string JoinPaths(const std::vector<std::string>& paths) {
   return out;
 }
 
+ReaderChoice Refused(ReaderChoice::Problem problem, std::string text) {
+  ReaderChoice choice;
+  choice.problem = problem;
+  choice.text = std::move(text);
+  return choice;
+}
+
 }  // namespace
 
+std::string IdsText(const HidIds& ids) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", ids.vendorId, ids.productId);
+  return text;
+}
+
 std::string ReaderIdText() {
-  return HexId(ReaderVendorId, ReaderProductId);
+  return IdsText({ReaderVendorId, ReaderProductId});
 }
 
 bool IsReader(const HidInterface& hid) {
@@ -55,40 +67,39 @@ bool IsPresent(const std::vector<HidInterface>& interfaces, const std::string& p
                      [&](const HidInterface& hid) { return hid.path == path; });
 }
 
-Expected<std::string> ChooseReader(ReaderDirectory& directory,
-                                   const std::optional<std::string>& device) {
+ReaderChoice ChooseReader(ReaderDirectory& directory, const std::optional<std::string>& path) {
+  using Problem = ReaderChoice::Problem;
   const std::vector<HidInterface> interfaces = directory.Interfaces();
-  if (device) {
+  ReaderChoice choice;
+  if (path) {
     const auto it = std::find_if(interfaces.begin(), interfaces.end(),
-                                 [&](const HidInterface& hid) { return hid.path == *device; });
-    if (it == interfaces.end()) {
-      return Failure{ExitCode::NotFound, "--device " + *device +
-                                             ": no HID interface has that path now. `krvctl "
-                                             "list` shows the readers attached."};
-    }
+                                 [&](const HidInterface& hid) { return hid.path == *path; });
+    if (it == interfaces.end())
+      return Refused(Problem::NoSuchInterface, *path + ": no HID interface has that path now.");
     // An interface whose IDs the system does not tell is left to the search, which asks it.
     if (it->ids && !IsReader(*it)) {
-      return Failure{ExitCode::NotFound, "--device " + *device + " is another device (" +
-                                             HexId(it->ids->vendorId, it->ids->productId) +
-                                             "), not a reader (" + ReaderIdText() +
-                                             "). `krvctl list` shows the readers attached."};
+      return Refused(Problem::NotAReader, *path + " is another device (" + IdsText(*it->ids) +
+                                              "), not a reader (" + ReaderIdText() + ").");
     }
-    return *device;
+    choice.path = *path;
+    return choice;
   }
   const std::vector<std::string> readers = ReaderPaths(interfaces);
   if (readers.empty()) {
     if (interfaces.empty())
-      return Failure{ExitCode::NotFound, directory.NoInterfacesMessage()};
-    return Failure{ExitCode::NotFound,
+      return Refused(Problem::NoInterfaces, directory.NoInterfacesMessage());
+    return Refused(Problem::NoReader,
                    "No reader found: none of the " + std::to_string(interfaces.size()) +
-                       " HID interfaces has the reader's IDs (" + ReaderIdText() +
-                       "). Plug the reader in; `krvctl list` shows it once the system sees it."};
+                       " HID interfaces has the reader's IDs (" + ReaderIdText() + ").");
   }
   if (readers.size() > 1) {
-    return Failure{ExitCode::Usage, std::to_string(readers.size()) + " readers are attached (" +
-                                        JoinPaths(readers) + "): choose one with --device PATH."};
+    choice = Refused(Problem::Several, std::to_string(readers.size()) + " readers are attached (" +
+                                           JoinPaths(readers) + ")");
+    choice.readers = readers;
+    return choice;
   }
-  return readers.front();
+  choice.path = readers.front();
+  return choice;
 }
 
 const char* StateName(OpenState state) {
@@ -143,4 +154,4 @@ std::string FailingFix() {
 #endif
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "device/HidPlatform.h"
-#include "tools/krvctl/Failure.h"
 
-namespace krv::ctl {
+namespace krv {
 
 // One HID interface as the system lists it, with the IDs the system already knows, so that
 // finding the reader opens no other device and waits for none.
@@ -40,9 +39,26 @@ bool IsReader(const HidInterface& hid);
 std::vector<std::string> ReaderPaths(const std::vector<HidInterface>& interfaces);
 bool IsPresent(const std::vector<HidInterface>& interfaces, const std::string& path);
 
-// The reader a command works on: the one `device` names, or the only one attached.
-Expected<std::string> ChooseReader(ReaderDirectory& directory,
-                                   const std::optional<std::string>& device);
+// The reader to work on: the one at `path` when one is asked for, or else the only one attached;
+// otherwise why there is none, in the operator's words.
+struct ReaderChoice {
+  enum class Problem {
+    None,
+    NoInterfaces,     // the host has no HID interface at all
+    NoReader,         // none of the host's interfaces has the reader's IDs
+    NoSuchInterface,  // no interface has the path asked for
+    NotAReader,       // the path asked for is another device's
+    Several,          // more than one reader, and none asked for
+  };
+  Problem problem = Problem::None;
+  std::string path;                  // the reader chosen
+  std::vector<std::string> readers;  // Several: the readers attached, for the caller to ask
+  std::string text;                  // what the problem is; for Several, how many and which
+
+  explicit operator bool() const { return problem == Problem::None; }
+  const std::string& operator*() const { return path; }
+};
+ReaderChoice ChooseReader(ReaderDirectory& directory, const std::optional<std::string>& path);
 
 // The operator's words for a state, as `list` prints them.
 const char* StateName(OpenState state);
@@ -52,7 +68,9 @@ std::string NoPermissionFix();
 std::string BusyFix();
 std::string FailingFix();
 
-// "0d3a:001b", the IDs a reader has.
+// "0d3a:001b": a device's vendor and product ID as the operator reads them.
+std::string IdsText(const HidIds& ids);
+// The IDs a reader has.
 std::string ReaderIdText();
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -7,7 +7,7 @@
 #include "notation/KeyNotation.h"
 #include "settings/StringSettings.h"
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 std::string ShowByte(const RecordSource& source, std::uint8_t value) {
@@ -45,23 +45,25 @@ std::string_view RecordKey(std::size_t recordByte) {
                                                  : SettingFileKey(source.field());
 }
 
-Expected<ReaderContents> ReadBack(ReaderLink& link) {
+std::optional<ReaderContents> ReadBack(USBIO& usb, std::string* failedStep) {
   ReaderContents contents;
-  if (!ReadAllStringSettings(link.usb(), contents.texts))
-    return link.ExchangeFailure("reading its strings");
-  if (!ReadReaderConfig(link.usb(), contents.record))
-    return link.ExchangeFailure("reading its configuration record");
-  return contents;
+  const char* step = nullptr;
+  if (!ReadAllStringSettings(usb, contents.texts))
+    step = "reading its strings";
+  else if (!ReadReaderConfig(usb, contents.record))
+    step = "reading its configuration record";
+  if (!step)
+    return contents;
+  if (failedStep)
+    *failedStep = step;
+  return std::nullopt;
 }
 
-Expected<SettingsForm> AsRestored(const ReaderContents& contents) {
-  if (const std::optional<InvalidListValue> invalid = FirstInvalidListValue(contents.record)) {
-    return Failure{ExitCode::ExchangeFailed,
-                   "The reader's record holds " + std::string(SettingFileKey(invalid->list)) +
-                       " = " + std::to_string(invalid->value) + ", which is no choice of \"" +
-                       DescribeSettingList(invalid->list) +
-                       "\", so its settings cannot be kept in a settings file. Nothing was "
-                       "written. Give the reader its settings again with krvctl write."};
+std::optional<SettingsForm> AsRestored(const ReaderContents& contents, InvalidListValue* invalid) {
+  if (const std::optional<InvalidListValue> found = FirstInvalidListValue(contents.record)) {
+    if (invalid)
+      *invalid = *found;
+    return std::nullopt;
   }
   SettingsForm form = SettingsForm::Initial();
   for (std::string& field : form.fields) field.clear();
@@ -89,4 +91,4 @@ std::vector<Difference> Compare(const SettingsForm& file, const ReaderConfig& fi
   return differences;
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -1,17 +1,17 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "device/FeatureReport.h"
+#include "device/USBIO.h"
 #include "settings/ReaderConfig.h"
 #include "settings/SettingsForm.h"
-#include "tools/krvctl/Failure.h"
-#include "tools/krvctl/ReaderLink.h"
+#include "settings/StringSettings.h"
 
-namespace krv::ctl {
+namespace krv {
 
 // What the reader holds: the fourteen strings as display texts and the configuration record.
 struct ReaderContents {
@@ -19,13 +19,15 @@ struct ReaderContents {
   ReaderConfig record{};
 };
 
-// Reads the strings and then the record, as Restore does; either read failing fails the whole.
-Expected<ReaderContents> ReadBack(ReaderLink& link);
+// Reads the strings and then the record, as Restore does; either read failing fails the whole,
+// and `failedStep` (when given) then says which ("reading its strings").
+std::optional<ReaderContents> ReadBack(USBIO& usb, std::string* failedStep = nullptr);
 
 // The contents shown as Restore shows them, on the window's initial values: setting fields
 // emptied, strings and read mode filled in, then the record. A list value that is no choice of
-// its list fails the whole, as it fails the window's Restore.
-Expected<SettingsForm> AsRestored(const ReaderContents& contents);
+// its list fails the whole, as it fails the window's Restore, and `invalid` (when given) gets it.
+std::optional<SettingsForm> AsRestored(const ReaderContents& contents,
+                                       InvalidListValue* invalid = nullptr);
 
 // The settings-file key of a record byte's field or list ("TK1Len").
 std::string_view RecordKey(std::size_t recordByte);
@@ -43,4 +45,4 @@ struct Difference {
 std::vector<Difference> Compare(const SettingsForm& file, const ReaderConfig& fileRecord,
                                 const ReaderContents& reader);
 
-}  // namespace krv::ctl
+}  // namespace krv

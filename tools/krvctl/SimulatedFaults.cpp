@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace krv::ctl {
+namespace krv {
 
 bool SimulatedFaults::Fails(const std::string& path, HidCall call) {
   const auto reader = faults_.find(path);
@@ -95,4 +95,4 @@ bool SimulatedFaults::getFeature(PlatformHandle handle, std::uint8_t* report, st
   return ok;
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 constexpr std::string_view kHidIdKey = "HID_ID=";
@@ -133,4 +133,4 @@ std::string SysfsDirectory::NoInterfacesMessage() const {
          " is empty). Plug the reader in; `dmesg | tail` shows whether the system saw it.";
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -10,7 +10,7 @@ extern "C" {
 #include <cctype>
 #include <charconv>
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 // ERROR_NO_SUCH_DEVICE, which MinGW's headers lack: what an unplugged device's path answers.
@@ -179,4 +179,4 @@ std::string WindowsDirectory::NoInterfacesMessage() const {
          "Manager shows whether Windows saw it.";
 }
 
-}  // namespace krv::ctl
+}  // namespace krv
