@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   krv::ParseHidId(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -3,11 +3,11 @@
 #include "tools/krvctl/SimulatedState.h"
 
 #ifdef _WIN32
+#include "device/WindowsDirectory.h"
 #include "device/WindowsHidPlatform.h"
-#include "tools/krvctl/WindowsDirectory.h"
 #else
 #include "device/HidrawPlatform.h"
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 #endif
 
 namespace krv::ctl {

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/ReaderDirectory.h"
 #include "device/SimulatedHost.h"
-#include "tools/krvctl/ReaderDirectory.h"
 #include "tools/krvctl/SimulatedFaults.h"
 
 namespace krv {

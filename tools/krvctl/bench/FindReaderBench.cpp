@@ -3,7 +3,7 @@
 // Usage: bench_krvctl_find PATH/TO/krvctl
 #include <cstdio>
 
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 #include "tools/krvctl/bench/BenchSupport.h"
 
 namespace {

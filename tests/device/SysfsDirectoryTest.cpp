@@ -1,12 +1,12 @@
 // Finding readers on Linux from what the kernel publishes in sysfs, without opening anything.
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -109,4 +109,4 @@ TEST_F(SysfsDirectoryTest, TellsAVanishedNodeFromOneThatIsNotAHidDevice) {
 }
 
 }  // namespace
-}  // namespace krv::ctl
+}  // namespace krv

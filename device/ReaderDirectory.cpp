@@ -1,4 +1,4 @@
-#include "tools/krvctl/ReaderDirectory.h"
+#include "device/ReaderDirectory.h"
 
 #include <algorithm>
 #include <cstdio>

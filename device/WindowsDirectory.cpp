@@ -1,4 +1,4 @@
-#include "tools/krvctl/WindowsDirectory.h"
+#include "device/WindowsDirectory.h"
 
 #include <windows.h>
 

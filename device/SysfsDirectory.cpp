@@ -1,4 +1,4 @@
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "device/ReaderDirectory.h"
 #include "device/WindowsHidPlatform.h"
-#include "tools/krvctl/ReaderDirectory.h"
 
 namespace krv {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "device/HidrawPlatform.h"
-#include "tools/krvctl/ReaderDirectory.h"
+#include "device/ReaderDirectory.h"
 
 namespace krv {
 
