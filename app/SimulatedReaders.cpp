@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/Startup.h"
-#include "tools/krvctl/SimulatedState.h"
+#include "device/SimulatedState.h"
 
 namespace krv {
 namespace {

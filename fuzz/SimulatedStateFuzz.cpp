@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/krvctl/SimulatedState.h"
+#include "device/SimulatedState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using krv::SimulatedState;

@@ -1,6 +1,6 @@
 #include "tools/krvctl/Backend.h"
 
-#include "tools/krvctl/SimulatedState.h"
+#include "device/SimulatedState.h"
 
 #ifdef _WIN32
 #include "device/WindowsDirectory.h"

@@ -1,4 +1,4 @@
-#include "tools/krvctl/SimulatedFaults.h"
+#include "device/SimulatedFaults.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "device/ReaderDirectory.h"
+#include "device/SimulatedFaults.h"
 #include "device/SimulatedHost.h"
-#include "tools/krvctl/SimulatedFaults.h"
 
 namespace krv {
 

@@ -1,4 +1,4 @@
-#include "tools/krvctl/SimulatedState.h"
+#include "device/SimulatedState.h"
 
 #include <algorithm>
 #include <charconv>
