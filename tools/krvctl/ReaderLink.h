@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "device/USBIO.h"
+#include "settings/ReaderReadBack.h"
 #include "tools/krvctl/Backend.h"
 #include "tools/krvctl/Failure.h"
 #include "tools/krvctl/OneInterfacePlatform.h"
-#include "tools/krvctl/ReaderReadBack.h"
 
 namespace krv::ctl {
 

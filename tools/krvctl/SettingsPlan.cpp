@@ -8,10 +8,10 @@
 #include "notation/CodePage.h"
 #include "notation/KeyNotation.h"
 #include "notation/TextLines.h"
+#include "settings/ReaderReadBack.h"
 #include "settings/StringSettings.h"
 #include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/Output.h"
-#include "tools/krvctl/ReaderReadBack.h"
 
 namespace krv::ctl {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/krvctl/ReaderReadBack.h"
+#include "settings/ReaderReadBack.h"
 
 #include <algorithm>
 
