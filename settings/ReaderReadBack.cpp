@@ -59,6 +59,12 @@ std::optional<ReaderContents> ReadBack(USBIO& usb, std::string* failedStep) {
   return std::nullopt;
 }
 
+void ShowReaderContents(const ReaderContents& contents, SettingsForm& form) {
+  for (std::string& field : form.fields) field.clear();
+  ApplyStringSettings(contents.texts, form);
+  ApplyReaderConfig(contents.record, form);
+}
+
 std::optional<SettingsForm> AsRestored(const ReaderContents& contents, InvalidListValue* invalid) {
   if (const std::optional<InvalidListValue> found = FirstInvalidListValue(contents.record)) {
     if (invalid)
@@ -66,9 +72,7 @@ std::optional<SettingsForm> AsRestored(const ReaderContents& contents, InvalidLi
     return std::nullopt;
   }
   SettingsForm form = SettingsForm::Initial();
-  for (std::string& field : form.fields) field.clear();
-  ApplyStringSettings(contents.texts, form);
-  ApplyReaderConfig(contents.record, form);
+  ShowReaderContents(contents, form);
   return form;
 }
 

@@ -23,9 +23,14 @@ struct ReaderContents {
 // and `failedStep` (when given) then says which ("reading its strings").
 std::optional<ReaderContents> ReadBack(USBIO& usb, std::string* failedStep = nullptr);
 
-// The contents shown as Restore shows them, on the window's initial values: setting fields
-// emptied, strings and read mode filled in, then the record. A list value that is no choice of
-// its list fails the whole, as it fails the window's Restore, and `invalid` (when given) gets it.
+// Shows the contents on `form` as Restore does: the setting fields emptied, the strings and the
+// read mode filled in, then the record. Check FirstInvalidListValue first: showing stops at a
+// list value that is no choice of its list.
+void ShowReaderContents(const ReaderContents& contents, SettingsForm& form);
+
+// The contents shown as Restore shows them, on the window's initial values. A list value that is
+// no choice of its list fails the whole, as it fails the window's Restore, and `invalid` (when
+// given) gets it.
 std::optional<SettingsForm> AsRestored(const ReaderContents& contents,
                                        InvalidListValue* invalid = nullptr);
 
