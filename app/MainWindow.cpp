@@ -930,12 +930,6 @@ bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
                 ". The window was left as it was.");
     return false;
   }
-  // An empty file is one whose writing never happened (a full disk, a copy cut short); applied,
-  // it would empty every field.
-  if (bytes->empty()) {
-    ShowProblem("The settings file " + path + " is empty, so the window was left as it was.");
-    return false;
-  }
   // Read into a copy: a file that stops part-way must not leave half of it in the window, where
   // the next Update would send it.
   SettingsForm form = ReadSettingsForm();
@@ -947,6 +941,10 @@ bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
                              MessageIcon::None, MessageButtons::Ok);
       },
       &stop);
+  if (!complete && stop.emptyFile()) {
+    ShowProblem("The settings file " + path + " is empty, so the window was left as it was.");
+    return false;
+  }
   if (!complete) {
     ShowProblem("The settings file " + path + " cannot be used: line " + std::to_string(stop.line) +
                 " (" + stop.key +

@@ -256,6 +256,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "bad.key (line 2 has no \"= \")"}),
     [](const auto& test) { return test.param.name; });
 
+struct EmptyFileCommand {
+  std::string name;
+  std::vector<std::string> arguments;  // the settings file goes after the first
+};
+
+void PrintTo(const EmptyFileCommand& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EmptySettingsFileTest : public KrvctlTest,
+                              public ::testing::WithParamInterface<EmptyFileCommand> {};
+
+// An empty file is what a copy cut short leaves: the window refuses to open it, and every command
+// that reads one refuses it the same way, before any reader or state file is touched.
+TEST_P(EmptySettingsFileTest, IsRefusedBeforeAnythingIsSent) {
+  WriteFile("a.map", "");
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.begin() + 1, Path("a.map"));
+  const Finished run = Simulated(arguments);
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err,
+              HasSubstr("The settings file " + Path("a.map") + " is empty, so nothing was sent."));
+  EXPECT_FALSE(Exists("state.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EmptySettingsFileTest,
+                         ::testing::Values(EmptyFileCommand{"write", {"write"}},
+                                           EmptyFileCommand{"dry_run", {"write", "--dry-run"}},
+                                           EmptyFileCommand{"verify", {"verify"}},
+                                           EmptyFileCommand{"watch", {"watch", "--count", "1"}}),
+                         [](const auto& test) { return test.param.name; });
+
 TEST_F(KrvctlTest, UnknownKeysAreWarnedAboutAndSkipped) {
   WriteFile("a.map", SettingsFile({{"PP", "X"}}) + "Colour:blue\r\n");
   const Finished run = Simulated({"write", Path("a.map")});

@@ -16,18 +16,6 @@
 namespace krv::ctl {
 namespace {
 
-// The rule a line broke, by its key, for the lines that can end a read.
-std::string RuleOf(std::string_view key) {
-  if (key == "OO")
-    return "an output order must be -1 (none) or 0 to 5";
-  if (key == "L")
-    return "the language must be 0 (English) or 1 (Others)";
-  if (key == "JIS2Prohibit")
-    return "the read mode must start with a digit (0 Lock Off, 1 Lock), followed by the start "
-           "code";
-  return "a decode mode must be -1 (none), 0 (Disable), 1 (Required) or 2 (Enable)";
-}
-
 // A line's text for a message, cut before it is decoded: a line may be as long as the file.
 std::string Shortened(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kLongest = 60;
@@ -41,25 +29,20 @@ std::span<const std::uint8_t> KeyBytesOf(std::span<const std::uint8_t> line) {
   return line.first(static_cast<std::size_t>(colon - line.begin()));
 }
 
-std::string KeyOf(std::span<const std::uint8_t> line) {
-  return Shortened(KeyBytesOf(line));
-}
-
-// Each line that can end a read does so by its own value alone, so the line to blame is the
-// first that fails when read by itself.
-Failure StoppedAt(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(bytes);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SettingsForm probe = SettingsForm::Initial();
-    if (!ReadSettingFile(lines[i], probe, {})) {
-      return Failure{ExitCode::FileProblem,
-                     "The settings file " + path + " stops at line " + std::to_string(i + 1) +
-                         " (" + Quoted(Shortened(lines[i])) + "): " + RuleOf(KeyOf(lines[i])) +
-                         ". Correct it and run again."};
-    }
+// The core's account of where and why the read stopped, with the line's own text.
+Failure StoppedAt(const std::string& path, std::span<const std::uint8_t> bytes,
+                  const SettingFileStop& stop) {
+  if (stop.emptyFile()) {
+    return Failure{ExitCode::FileProblem, "The settings file " + path +
+                                              " is empty, so nothing was sent. Correct it and "
+                                              "run again."};
   }
-  return Failure{ExitCode::FileProblem,
-                 "The settings file " + path + " cannot be applied. Correct it and run again."};
+  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(bytes);
+  const std::span<const std::uint8_t> line = lines.at(stop.line - 1);
+  return Failure{ExitCode::FileProblem, "The settings file " + path + " stops at line " +
+                                            std::to_string(stop.line) + " (" +
+                                            Quoted(Shortened(line)) + "): " + stop.rule +
+                                            ". Correct it and run again."};
 }
 
 // One warning per unknown key up to a few, then one line counting the rest: a file of nothing
@@ -142,8 +125,9 @@ Expected<SettingsFileContents> ReadSettingsFile(const std::string& path) {
   }
   SettingsFileContents contents{SettingsForm::Initial(), {}, {}};
   contents.warnings = ReadKeys(path, *bytes, contents.keyLines);
-  if (!ReadSettingFile(*bytes, contents.form, {}))
-    return StoppedAt(path, *bytes);
+  SettingFileStop stop;
+  if (!ReadSettingFile(*bytes, contents.form, {}, &stop))
+    return StoppedAt(path, *bytes, stop);
   return contents;
 }
 
