@@ -32,6 +32,7 @@
 #include "app/SettingTextEditing.h"
 #include "app/UserStore.h"
 #include "app/dialogs/DialogFit.h"
+#include "device/ReaderDirectory.h"
 #include "files/DefaultSettingFile.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
@@ -765,8 +766,13 @@ void MainWindow::ConnectReader() {
     const bool read = usb_.ReadFirmwareVersion(version);
     txtFirmware_->setPlainText(read ? QString::fromStdString(version) : QString());
   } else {
-    prompter_.MessageBox(kDeviceNotFoundWarning, kApplicationTitle.toStdString(),
-                         MessageIcon::Exclamation, MessageButtons::Ok);
+    // Looked into only now: the search alone cannot tell a reader that is missing from one this
+    // user may not open or another program holds, and each needs its own fix.
+    std::string warning = kDeviceNotFoundWarning;
+    if (readerDirectory_)
+      warning += "\n\n" + DiagnoseMissingReader(*readerDirectory_).text;
+    prompter_.MessageBox(warning, kApplicationTitle.toStdString(), MessageIcon::Exclamation,
+                         MessageButtons::Ok);
     ShowMessage(true, kDeviceNotFound);
     SetControlsEnabled(false);
   }

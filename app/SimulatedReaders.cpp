@@ -44,7 +44,7 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
       std::cerr << "krvconfig: " << *unsaved << '\n';
     return unsaved;
   };
-  const int status = Startup::Run(app, state.platform(), store, programFolder,
+  const int status = Startup::Run(app, state.platform(), &state, store, programFolder,
                                   Startup::DefaultSettingFiles(programFolder), save);
   // Whatever a failed save left unsaved is tried once more.
   if (const std::optional<std::string> unsaved = state.Save()) {

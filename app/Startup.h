@@ -10,6 +10,7 @@ class QApplication;
 
 namespace krv {
 class HidPlatform;
+class ReaderDirectory;
 class UserStore;
 }  // namespace krv
 
@@ -20,12 +21,15 @@ namespace Startup {
 int Main(int argc, char** argv);
 
 // The start-up on any HID platform and store, so that a bench or a demonstration can run the
-// same window against a simulated host. `defaultSettingFiles` is where the window looks for its
+// same window against a simulated host. `readers` is where a search that found no reader is
+// looked into (null: the box says only that none was found). `defaultSettingFiles` is where the
+// window looks for its
 // default settings file, in order (empty: the program's folder alone). `commandEnded` is called
 // as each of the window's commands ends (see MainWindow::SetCommandEnded). Returns when the
 // window has been closed.
-int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder, std::vector<std::string> defaultSettingFiles = {},
+int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* readers,
+        krv::UserStore& store, const QString& programFolder,
+        std::vector<std::string> defaultSettingFiles = {},
         std::function<std::optional<std::string>()> commandEnded = {});
 
 // Where an installed program looks for its default settings file, in order: the program's folder

@@ -37,6 +37,58 @@ ReaderChoice Refused(ReaderChoice::Problem problem, std::string text) {
   return choice;
 }
 
+// Why no interface is a reader: the host has none at all, or none has the reader's IDs.
+std::string NoReaderText(const ReaderDirectory& directory,
+                         const std::vector<HidInterface>& interfaces) {
+  if (interfaces.empty())
+    return directory.NoInterfacesMessage();
+  if (interfaces.size() == 1) {
+    return "No reader found: the one HID interface attached does not have the reader's IDs (" +
+           ReaderIdText() + ").";
+  }
+  return "No reader found: none of the " + std::to_string(interfaces.size()) +
+         " HID interfaces has the reader's IDs (" + ReaderIdText() + ").";
+}
+
+using Finding = ReaderDiagnosis::Finding;
+
+Finding FindingOf(const OpenCheck& check) {
+  switch (check.state) {
+    case OpenState::Ready:
+      return Finding::Ready;
+    case OpenState::NoPermission:
+      return Finding::NoPermission;
+    case OpenState::BusyOrFailing:
+      return check.inUse ? Finding::InUse : Finding::NotAnswering;
+    case OpenState::Gone:
+      break;
+  }
+  return Finding::NoneAttached;
+}
+
+// One reader's line of the diagnosis.
+std::string Diagnosed(const std::string& path, const OpenCheck& check, Finding finding) {
+  const std::string fix = check.fix.empty() ? "" : " Fix: " + check.fix;
+  switch (finding) {
+    case Finding::NoPermission:
+      return "A reader is attached (" + path + "), but this user may not open it (" + check.detail +
+             ")." + fix;
+    case Finding::InUse:
+      return "A reader is attached (" + path + "), but it is in use by another program (" +
+             check.detail + ")." + fix;
+    case Finding::NotAnswering:
+      return "A reader is attached (" + path + "), but it does not answer (" + check.detail + ")." +
+             fix;
+    case Finding::Ready:
+      return "A reader is attached (" + path +
+             ") and opens now: search again, and if it is still not found, unplug it and plug it "
+             "in again.";
+    case Finding::NoneAttached:
+      break;
+  }
+  return "The reader " + path + " was unplugged (" + check.detail + ").";
+}
+
 }  // namespace
 
 std::string IdsText(const HidIds& ids) {
@@ -86,11 +138,8 @@ ReaderChoice ChooseReader(ReaderDirectory& directory, const std::optional<std::s
   }
   const std::vector<std::string> readers = ReaderPaths(interfaces);
   if (readers.empty()) {
-    if (interfaces.empty())
-      return Refused(Problem::NoInterfaces, directory.NoInterfacesMessage());
-    return Refused(Problem::NoReader,
-                   "No reader found: none of the " + std::to_string(interfaces.size()) +
-                       " HID interfaces has the reader's IDs (" + ReaderIdText() + ").");
+    return Refused(interfaces.empty() ? Problem::NoInterfaces : Problem::NoReader,
+                   NoReaderText(directory, interfaces));
   }
   if (readers.size() > 1) {
     choice = Refused(Problem::Several, std::to_string(readers.size()) + " readers are attached (" +
@@ -100,6 +149,24 @@ ReaderChoice ChooseReader(ReaderDirectory& directory, const std::optional<std::s
   }
   choice.path = readers.front();
   return choice;
+}
+
+ReaderDiagnosis DiagnoseMissingReader(ReaderDirectory& directory) {
+  const std::vector<HidInterface> interfaces = directory.Interfaces();
+  const std::vector<std::string> readers = ReaderPaths(interfaces);
+  ReaderDiagnosis diagnosis;
+  if (readers.empty()) {
+    diagnosis.text = NoReaderText(directory, interfaces);
+    return diagnosis;
+  }
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    const OpenCheck check = directory.CheckOpen(readers[i]);
+    const Finding finding = FindingOf(check);
+    if (i == 0)
+      diagnosis.finding = finding;
+    diagnosis.text += (i == 0 ? "" : "\n") + Diagnosed(readers[i], check, finding);
+  }
+  return diagnosis;
 }
 
 const char* StateName(OpenState state) {
@@ -120,8 +187,8 @@ const char* StateName(OpenState state) {
 // Windows has no rule to install: a HID device is open to every local account unless a device
 // policy or a driver that holds it says otherwise.
 std::string NoPermissionFix() {
-  return "Windows denies this account access to the reader: run krvctl in the account logged "
-         "in at this machine, or ask the administrator whether a device policy blocks it";
+  return "Windows denies this account access to the reader: run the program in the account "
+         "logged in at this machine, or ask the administrator whether a device policy blocks it";
 }
 #else
 std::string NoPermissionFix() {

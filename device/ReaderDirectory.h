@@ -22,6 +22,9 @@ struct OpenCheck {
   OpenState state = OpenState::Ready;
   std::string detail;  // what the system answered, e.g. "Permission denied"
   std::string fix;     // one line that helps, or empty
+  // BusyOrFailing because the system says another program holds the device, rather than the
+  // device failing: the one needs that program closed, the other the device replugged.
+  bool inUse = false;
 };
 
 // Where the reader is looked for: the system's HID interfaces, or the simulated ones.
@@ -59,6 +62,22 @@ struct ReaderChoice {
   const std::string& operator*() const { return path; }
 };
 ReaderChoice ChooseReader(ReaderDirectory& directory, const std::optional<std::string>& path);
+
+// What a search that found no reader to use cannot tell the operator by itself: whether a reader
+// is attached at all, and if it is, why it could not be used and what helps. It looks at the
+// system's devices once more, so it is asked for only after such a search.
+struct ReaderDiagnosis {
+  enum class Finding {
+    NoneAttached,  // no HID device with the reader's IDs
+    NoPermission,  // attached, but this user may not open it
+    InUse,         // attached, but another program holds it
+    NotAnswering,  // attached, but it fails when opened or describes no feature report
+    Ready,         // attached and opens now: it came after the search, or the search failed
+  };
+  Finding finding = Finding::NoneAttached;  // the first reader's, when several are attached
+  std::string text;                         // one line per reader attached, or why none is
+};
+ReaderDiagnosis DiagnoseMissingReader(ReaderDirectory& directory);
 
 // The operator's words for a state, as `list` prints them.
 const char* StateName(OpenState state);

@@ -564,7 +564,7 @@ OpenCheck SimulatedState::CheckOpen(const std::string& path) {
     case Access::Denied:
       return {OpenState::NoPermission, "Permission denied", NoPermissionFix()};
     case Access::Busy:
-      return {OpenState::BusyOrFailing, "Device or resource busy", BusyFix()};
+      return {OpenState::BusyOrFailing, "Device or resource busy", BusyFix(), true};
     case Access::Failing:
       return {OpenState::BusyOrFailing, "its report descriptor cannot be read", FailingFix()};
   }

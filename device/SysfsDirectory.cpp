@@ -101,7 +101,7 @@ OpenCheck SysfsDirectory::CheckOpen(const std::string& path) {
       case ENXIO:
         return {OpenState::Gone, detail, {}};
       case EBUSY:
-        return {OpenState::BusyOrFailing, detail, BusyFix()};
+        return {OpenState::BusyOrFailing, detail, BusyFix(), true};
       default:
         return {OpenState::BusyOrFailing, detail, FailingFix()};
     }

@@ -149,7 +149,7 @@ OpenCheck WindowsDirectory::CheckOpen(const std::string& path) {
       case ERROR_ACCESS_DENIED:
         return {OpenState::NoPermission, detail, NoPermissionFix()};
       case ERROR_SHARING_VIOLATION:
-        return {OpenState::BusyOrFailing, detail, BusyFix()};
+        return {OpenState::BusyOrFailing, detail, BusyFix(), true};
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND:
       case ERROR_DEVICE_NOT_CONNECTED:

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
   QuitOnFirstPaint quit;
   app.installEventFilter(&quit);
   // Only the scratch folder, when the operator's own folders might hold a file.
+  // The reader is attached, so no search ends without one and nothing needs looking into.
   return Startup::Run(
-      app, host, store, folder,
+      app, host, nullptr, store, folder,
       withoutFile ? std::vector<std::string>{} : Startup::DefaultSettingFiles(folder));
 }
