@@ -1,4 +1,4 @@
-// Any bytes as krvctl's simulated-reader state file, which scripts and people write by hand.
+// Any bytes as the simulated readers' state file, which scripts and people write by hand.
 // Whatever is accepted must be saved as a file that is accepted again, with the same readers.
 #include <cstddef>
 #include <cstdint>

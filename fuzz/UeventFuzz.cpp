@@ -1,5 +1,5 @@
-// Any text as a hidraw node's uevent file in sysfs, which krvctl reads for every HID device
-// attached, the reader's or not.
+// Any text as a hidraw node's uevent file in sysfs, which the reader search by IDs reads for every
+// HID device attached, the reader's or not.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
