@@ -32,6 +32,7 @@
 #include "app/SettingTextEditing.h"
 #include "app/UserStore.h"
 #include "app/dialogs/DialogFit.h"
+#include "device/ReaderDirectory.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
 #include "files/SettingFile.h"
@@ -780,8 +781,13 @@ void MainWindow::ConnectReader() {
     const bool read = usb_.ReadFirmwareVersion(version);
     txtFirmware_->setPlainText(read ? QString::fromStdString(version) : QString());
   } else {
-    prompter_.MessageBox(kDeviceNotFoundWarning, kApplicationTitle.toStdString(),
-                         MessageIcon::Exclamation, MessageButtons::Ok);
+    // Looked into only now: the search alone cannot tell a reader that is missing from one this
+    // user may not open or another program holds, and each needs its own fix.
+    std::string warning = kDeviceNotFoundWarning;
+    if (readerDirectory_)
+      warning += "\n\n" + DiagnoseMissingReader(*readerDirectory_).text;
+    prompter_.MessageBox(warning, kApplicationTitle.toStdString(), MessageIcon::Exclamation,
+                         MessageButtons::Ok);
     ShowMessage(true, kDeviceNotFound);
     SetControlsEnabled(false);
   }
@@ -945,12 +951,6 @@ bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
                 ". The window was left as it was.");
     return false;
   }
-  // An empty file is one whose writing never happened (a full disk, a copy cut short); applied,
-  // it would empty every field.
-  if (bytes->empty()) {
-    ShowProblem("The settings file " + path + " is empty, so the window was left as it was.");
-    return false;
-  }
   // Read into a copy: a file that stops part-way must not leave half of it in the window, where
   // the next Update would send it.
   SettingsForm form = ReadSettingsForm();
@@ -962,6 +962,10 @@ bool MainWindow::ReadSettingFileIntoWindow(const std::string& path) {
                              MessageIcon::None, MessageButtons::Ok);
       },
       &stop);
+  if (!complete && stop.emptyFile()) {
+    ShowProblem("The settings file " + path + " is empty, so the window was left as it was.");
+    return false;
+  }
   if (!complete) {
     ShowProblem("The settings file " + path + " cannot be used: line " + std::to_string(stop.line) +
                 " (" + stop.key +

@@ -33,6 +33,7 @@ class QTimer;
 
 namespace krv {
 
+class ReaderDirectory;
 class UserStore;
 
 // The utility's one main window. Its controls are the only copy of the settings while the program
@@ -62,6 +63,10 @@ class MainWindow : public QWidget {
   void SetControlsEnabled(bool enabled);
   void ClearSettingFields();
   void ConnectReader();
+  // Where a search that found no reader is looked into, so that the "Device not found" box can
+  // say whether a reader is attached and why it could not be used; without one the box says
+  // only that none was found.
+  void SetReaderDirectory(ReaderDirectory* directory) { readerDirectory_ = directory; }
 
   // Runs one operator command unless another is still running (a search processes window events
   // while it waits, so clicks and timer ticks arrive in the middle of it). False when refused.
@@ -168,6 +173,7 @@ class MainWindow : public QWidget {
   std::optional<std::string> FindShippedFile(std::string_view name) const;
 
   USBIO& usb_;
+  ReaderDirectory* readerDirectory_ = nullptr;
   Prompter& prompter_;
   UserStore& store_;
   QString programFolder_;

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/Startup.h"
-#include "tools/krvctl/SimulatedState.h"
+#include "device/SimulatedState.h"
 
 namespace krv {
 namespace {
@@ -26,29 +26,29 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
     return kUsage;
   }
   const std::string path = arguments[option + 1].toStdString();
-  ctl::Expected<std::unique_ptr<ctl::SimulatedState>> loaded = ctl::SimulatedState::Load(path);
+  std::string problem;
+  const std::unique_ptr<SimulatedState> loaded = SimulatedState::Load(path, problem);
   // Refused before the window opens: a file that cannot take the readers' memory would lose the
   // operator's work at the first command.
-  const ctl::Status refused = loaded ? (*loaded)->CheckWritable() : loaded.failure();
+  const std::optional<std::string> refused = loaded ? loaded->CheckWritable() : problem;
   if (refused) {
-    std::cerr << "krvconfig: " << refused->message << '\n';
+    std::cerr << "krvconfig: " << *refused << '\n';
     return kStateFile;
   }
-  ctl::SimulatedState& state = **loaded;
+  SimulatedState& state = *loaded;
   // Saved as each command ends rather than when the window closes, so that a signal or a lost
   // display, which end the program without closing the window, lose nothing the readers got.
   const auto save = [&state]() -> std::optional<std::string> {
-    if (const ctl::Status saved = state.Save()) {
-      std::cerr << "krvconfig: " << saved->message << '\n';
-      return saved->message;
-    }
-    return std::nullopt;
+    const std::optional<std::string> unsaved = state.Save();
+    if (unsaved)
+      std::cerr << "krvconfig: " << *unsaved << '\n';
+    return unsaved;
   };
-  const int status = Startup::Run(app, state.platform(), store, programFolder,
+  const int status = Startup::Run(app, state.platform(), &state, store, programFolder,
                                   Startup::ShippedFolders(programFolder), save);
   // Whatever a failed save left unsaved is tried once more.
-  if (const ctl::Status saved = state.Save()) {
-    std::cerr << "krvconfig: " << saved->message << '\n';
+  if (const std::optional<std::string> unsaved = state.Save()) {
+    std::cerr << "krvconfig: " << *unsaved << '\n';
     return kStateFile;
   }
   return status;

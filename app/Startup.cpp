@@ -15,9 +15,11 @@
 
 #include "app/SimulatedReaders.h"
 #ifdef _WIN32
+#include "device/WindowsDirectory.h"
 #include "device/WindowsHidPlatform.h"
 #else
 #include "device/HidrawPlatform.h"
+#include "device/SysfsDirectory.h"
 #endif
 
 // The installation's data folder as seen from the program's folder; the build sets it from the
@@ -60,8 +62,8 @@ krv::ShippedFileFolders ShippedFolders(const QString& programFolder) {
   return folders;
 }
 
-int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder, krv::ShippedFileFolders shippedFolders,
+int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* readers,
+        krv::UserStore& store, const QString& programFolder, krv::ShippedFileFolders shippedFolders,
         std::function<std::optional<std::string>()> commandEnded) {
   krv::FinishFontConfigWarmUp();
   krv::QtPauser pauser;
@@ -70,6 +72,7 @@ int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
   krv::QtPrompter prompter;
   krv::MainWindow window(usb, prompter, store, programFolder, std::move(shippedFolders));
   prompter.SetParent(&window);
+  window.SetReaderDirectory(readers);
   window.SetCommandEnded(std::move(commandEnded));
   app.setQuitOnLastWindowClosed(true);
   window.show();
@@ -83,15 +86,17 @@ int Main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("USB"));
 #ifdef _WIN32
   krv::WindowsHidPlatform platform;
+  krv::WindowsDirectory readers;
 #else
   krv::HidrawPlatform platform;
+  krv::SysfsDirectory readers;
 #endif
   krv::UserStore store;
   const QString programFolder = QCoreApplication::applicationDirPath();
   if (const std::optional<int> status =
           krv::RunOnSimulatedReaders(app, QCoreApplication::arguments(), store, programFolder))
     return *status;
-  return Run(app, platform, store, programFolder, ShippedFolders(programFolder));
+  return Run(app, platform, &readers, store, programFolder, ShippedFolders(programFolder));
 }
 
 }  // namespace Startup

@@ -11,6 +11,7 @@ class QApplication;
 
 namespace krv {
 class HidPlatform;
+class ReaderDirectory;
 class UserStore;
 }  // namespace krv
 
@@ -21,12 +22,14 @@ namespace Startup {
 int Main(int argc, char** argv);
 
 // The start-up on any HID platform and store, so that a bench or a demonstration can run the
-// same window against a simulated host. `shippedFolders` is where the window looks for its
-// default settings file and the German layout file (none given: the program's folder alone).
-// `commandEnded` is called as each of the window's commands ends (see
+// same window against a simulated host. `readers` is where a search that found no reader is
+// looked into (null: the box says only that none was found). `shippedFolders` is where the window
+// looks for its default settings file and the German layout file (none given: the program's
+// folder alone). `commandEnded` is called as each of the window's commands ends (see
 // MainWindow::SetCommandEnded). Returns when the window has been closed.
-int Run(QApplication& app, krv::HidPlatform& platform, krv::UserStore& store,
-        const QString& programFolder, krv::ShippedFileFolders shippedFolders = {},
+int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* readers,
+        krv::UserStore& store, const QString& programFolder,
+        krv::ShippedFileFolders shippedFolders = {},
         std::function<std::optional<std::string>()> commandEnded = {});
 
 // Where an installed program looks for the files shipped with it, in order: the program's folder

@@ -89,6 +89,23 @@ std::string ValueText(const SettingsForm& form, const KeyRow& row) {
   }
 }
 
+// The rule a value of the row's kind must keep, in the operator's words.
+std::string RuleOf(const KeyRow& row) {
+  switch (row.kind) {
+    case ValueKind::List:
+      if (row.target == L(SettingList::output_order))
+        return "an output order must be -1 (none) or 0 to 5";
+      return "a decode mode must be -1 (none), 0 (Disable), 1 (Required) or 2 (Enable)";
+    case ValueKind::Language:
+      return "the language must be 0 (English) or 1 (Others)";
+    case ValueKind::ReadMode:
+      return "the read mode must start with a digit (0 Lock Off, 1 Lock), followed by the start "
+             "code";
+    default:
+      return {};
+  }
+}
+
 // Applies one value; false on an error that ends the read.
 bool Apply(const KeyRow& row, const std::string& value, SettingsForm& form) {
   switch (row.kind) {
@@ -140,6 +157,23 @@ const std::vector<std::string_view>& SettingFileKeys() {
   return keys;
 }
 
+std::string_view SettingFileKey(SettingField field) {
+  for (const KeyRow& row : kRows) {
+    if (row.kind != ValueKind::List && row.kind != ValueKind::Language &&
+        row.target == static_cast<int>(field))
+      return row.key;
+  }
+  return {};
+}
+
+std::string_view SettingFileKey(SettingList list) {
+  for (const KeyRow& row : kRows) {
+    if (row.kind == ValueKind::List && row.target == static_cast<int>(list))
+      return row.key;
+  }
+  return {};
+}
+
 std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(const SettingsForm& form,
                                                                SettingFileProblem* problem) {
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
@@ -167,6 +201,11 @@ std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(const SettingsFor
 
 bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
                      const std::function<void()>& unknownKey, SettingFileStop* stop) {
+  if (file.empty()) {
+    if (stop)
+      *stop = {0, {}, "the file is empty"};
+    return false;
+  }
   for (std::string& field : form.fields) field.clear();
   const std::vector<std::span<const std::uint8_t>> lines = SplitLines(file);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -182,7 +221,7 @@ bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
     }
     if (!Apply(*row, text.substr(colon + 1), form)) {
       if (stop)
-        *stop = {i + 1, std::string(row->key)};
+        *stop = {i + 1, std::string(row->key), RuleOf(*row)};
       return false;
     }
   }

@@ -14,6 +14,10 @@ namespace krv {
 
 // The 31 keys of a settings file, in the order the writer writes them.
 const std::vector<std::string_view>& SettingFileKeys();
+// The key of the line that holds a field or a list ("TK1Len", "TK1M"); the start code is kept
+// with the read mode, under "JIS2Prohibit".
+std::string_view SettingFileKey(SettingField field);
+std::string_view SettingFileKey(SettingList list);
 
 // Why a form cannot be written to a settings file without losing data.
 struct SettingFileProblem {
@@ -27,10 +31,14 @@ struct SettingFileProblem {
 std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(
     const SettingsForm& form, SettingFileProblem* problem = nullptr);
 
-// Where a read stopped: the line's number, counted from 1, and its key.
+// Where a read stopped: the line's number, counted from 1, its key, and the rule its value broke
+// in the operator's words. An empty file stops before its first line.
 struct SettingFileStop {
   std::size_t line = 0;
   std::string key;
+  std::string rule;
+
+  bool emptyFile() const { return line == 0; }
 };
 
 // Applies a settings file to the form: the 26 setting fields are emptied first, then each line is
@@ -39,6 +47,8 @@ struct SettingFileStop {
 // `stop` (when given) where it was. A line with an unknown key calls `unknownKey` (the window
 // shows its box there) and the read goes on. Callers that must not show half a file read into a
 // copy.
+// An empty file is refused whole, the form untouched: it is what a write that never happened
+// leaves (a full disk, a copy cut short), and applied it would empty every field.
 bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
                      const std::function<void()>& unknownKey, SettingFileStop* stop = nullptr);
 

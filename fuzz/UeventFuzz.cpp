@@ -1,12 +1,12 @@
-// Any text as a hidraw node's uevent file in sysfs, which krvctl reads for every HID device
-// attached, the reader's or not.
+// Any text as a hidraw node's uevent file in sysfs, which the reader search by IDs reads for every
+// HID device attached, the reader's or not.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  krv::ctl::ParseHidId(std::string_view(reinterpret_cast<const char*>(data), size));
+  krv::ParseHidId(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

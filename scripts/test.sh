@@ -13,6 +13,7 @@ export QT_QPA_PLATFORM=offscreen
 echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 scripts/check-qt-includes.sh
+scripts/check-tools-includes.sh
 
 echo "== build and test"
 cmake -S . -B build-ci -DCMAKE_BUILD_TYPE=Debug -DKRV_WERROR=ON >/dev/null

@@ -6,18 +6,36 @@
 namespace krv {
 namespace {
 
+using Kind = RecordSource::Kind;
+using SF = SettingField;
+using SL = SettingList;
+
+constexpr int F(SF f) {
+  return static_cast<int>(f);
+}
+constexpr int L(SL l) {
+  return static_cast<int>(l);
+}
+
 // Record byte k (0..15) is report byte 3 + k.
-constexpr std::array<SettingList, 3> kModeLists = {SettingList::tk1_mode, SettingList::tk2_mode,
-                                                   SettingList::jis2_mode};
-constexpr std::size_t kOrderByte = 9;  // record byte of output_order
-constexpr std::array<SettingField, 6> kSentinels = {SettingField::tk1_ss,  SettingField::tk1_es,
-                                                    SettingField::tk2_ss,  SettingField::tk2_es,
-                                                    SettingField::uxJisSS, SettingField::uxJisES};
-constexpr std::size_t kFirstSentinelByte = 3;
-constexpr std::array<SettingField, 6> kNumbers = {SettingField::tk1_sc,  SettingField::tk1_len,
-                                                  SettingField::tk2_sc,  SettingField::tk2_len,
-                                                  SettingField::uxJisSC, SettingField::uxJisLen};
-constexpr std::size_t kFirstNumberByte = 10;
+constexpr std::array<RecordSource, std::tuple_size_v<ReaderConfig>> kSources = {{
+    {Kind::List, L(SL::tk1_mode)},
+    {Kind::List, L(SL::tk2_mode)},
+    {Kind::List, L(SL::jis2_mode)},
+    {Kind::Sentinel, F(SF::tk1_ss)},
+    {Kind::Sentinel, F(SF::tk1_es)},
+    {Kind::Sentinel, F(SF::tk2_ss)},
+    {Kind::Sentinel, F(SF::tk2_es)},
+    {Kind::Sentinel, F(SF::uxJisSS)},
+    {Kind::Sentinel, F(SF::uxJisES)},
+    {Kind::List, L(SL::output_order)},
+    {Kind::Number, F(SF::tk1_sc)},
+    {Kind::Number, F(SF::tk1_len)},
+    {Kind::Number, F(SF::tk2_sc)},
+    {Kind::Number, F(SF::tk2_len)},
+    {Kind::Number, F(SF::uxJisSC)},
+    {Kind::Number, F(SF::uxJisLen)},
+}};
 
 std::optional<std::uint8_t> ListPosition(const SettingsForm& form, SettingList list) {
   const int position = form[list];
@@ -26,14 +44,37 @@ std::optional<std::uint8_t> ListPosition(const SettingsForm& form, SettingList l
   return static_cast<std::uint8_t>(position);
 }
 
-bool ShowListValue(std::uint8_t value, SettingList list, SettingsForm& form) {
-  if (value >= SettingListItemCount(list))
-    return false;
-  form[list] = value;
-  return true;
+// The byte for one source, or nullopt with the operator's words for what keeps it from being
+// built.
+std::optional<std::uint8_t> BuildByte(const RecordSource& source, const SettingsForm& form,
+                                      std::string& problem) {
+  switch (source.kind) {
+    case Kind::List:
+      if (const std::optional<std::uint8_t> position = ListPosition(form, source.list()))
+        return position;
+      problem = "\"" + DescribeSettingList(source.list()) + "\" has no choice selected";
+      return std::nullopt;
+    case Kind::Sentinel:
+      if (const std::optional<std::uint8_t> code = SentinelCode(form[source.field()]))
+        return code;
+      problem = "\"" + DescribeSettingField(source.field()) +
+                "\" holds a character the reader cannot take";
+      return std::nullopt;
+    case Kind::Number:
+      if (const std::optional<std::uint8_t> number = ReadByteNumber(form[source.field()]))
+        return number;
+      problem = "\"" + DescribeSettingField(source.field()) + "\" holds \"" + form[source.field()] +
+                "\", which is no whole number from 0 to 255";
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
+
+const std::array<RecordSource, std::tuple_size_v<ReaderConfig>>& RecordSources() {
+  return kSources;
+}
 
 std::optional<std::uint8_t> SentinelCode(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -46,66 +87,50 @@ std::optional<std::uint8_t> SentinelCode(std::string_view text) {
   return codepage::ToByte(chars->front());
 }
 
-std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form, std::string* problem) {
-  const auto refuse = [problem](std::string what) -> std::optional<ReaderConfig> {
-    if (problem)
-      *problem = std::move(what);
-    return std::nullopt;
-  };
-  const auto noChoice = [](SettingList list) {
-    return "\"" + DescribeSettingList(list) + "\" has no choice selected";
-  };
+std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form,
+                                              ReaderConfigProblem* problem) {
   ReaderConfig config{};
-  for (std::size_t i = 0; i < kModeLists.size(); ++i) {
-    const std::optional<std::uint8_t> position = ListPosition(form, kModeLists[i]);
-    if (!position)
-      return refuse(noChoice(kModeLists[i]));
-    config[i] = *position;
-  }
-  for (std::size_t i = 0; i < kSentinels.size(); ++i) {
-    const std::optional<std::uint8_t> code = SentinelCode(form[kSentinels[i]]);
-    if (!code)
-      return refuse("\"" + DescribeSettingField(kSentinels[i]) +
-                    "\" holds a character the reader cannot take");
-    config[kFirstSentinelByte + i] = *code;
-  }
-  const std::optional<std::uint8_t> order = ListPosition(form, SettingList::output_order);
-  if (!order)
-    return refuse(noChoice(SettingList::output_order));
-  config[kOrderByte] = *order;
-  for (std::size_t i = 0; i < kNumbers.size(); ++i) {
-    const std::optional<std::uint8_t> number = ReadByteNumber(form[kNumbers[i]]);
-    if (!number)
-      return refuse("\"" + DescribeSettingField(kNumbers[i]) + "\" holds \"" + form[kNumbers[i]] +
-                    "\", which is no whole number from 0 to 255");
-    config[kFirstNumberByte + i] = *number;
+  for (std::size_t i = 0; i < kSources.size(); ++i) {
+    std::string why;
+    const std::optional<std::uint8_t> byte = BuildByte(kSources[i], form, why);
+    if (!byte) {
+      if (problem)
+        *problem = {i, std::move(why)};
+      return std::nullopt;
+    }
+    config[i] = *byte;
   }
   return config;
 }
 
 std::optional<InvalidListValue> FirstInvalidListValue(const ReaderConfig& config) {
-  for (std::size_t i = 0; i < kModeLists.size(); ++i) {
-    if (config[i] >= SettingListItemCount(kModeLists[i]))
-      return InvalidListValue{kModeLists[i], config[i]};
+  for (std::size_t i = 0; i < kSources.size(); ++i) {
+    const RecordSource& source = kSources[i];
+    if (source.kind == Kind::List && config[i] >= SettingListItemCount(source.list()))
+      return InvalidListValue{source.list(), config[i]};
   }
-  if (config[kOrderByte] >= SettingListItemCount(SettingList::output_order))
-    return InvalidListValue{SettingList::output_order, config[kOrderByte]};
   return std::nullopt;
 }
 
 void ApplyReaderConfig(const ReaderConfig& config, SettingsForm& form) {
-  for (std::size_t i = 0; i < kModeLists.size(); ++i) {
-    if (!ShowListValue(config[i], kModeLists[i], form))
+  // The lists first, in the record's order: the first value that is no choice of its list ends
+  // the showing, before any box has changed.
+  for (std::size_t i = 0; i < kSources.size(); ++i) {
+    const RecordSource& source = kSources[i];
+    if (source.kind != Kind::List)
+      continue;
+    if (config[i] >= SettingListItemCount(source.list()))
       return;
+    form[source.list()] = config[i];
   }
-  if (!ShowListValue(config[kOrderByte], SettingList::output_order, form))
-    return;
-  for (std::size_t i = 0; i < kNumbers.size(); ++i) {
-    form[kNumbers[i]] = std::to_string(config[kFirstNumberByte + i]);
-  }
-  for (std::size_t i = 0; i < kSentinels.size(); ++i) {
-    const std::uint8_t code = config[kFirstSentinelByte + i];
-    form[kSentinels[i]] = code == 0 ? std::string() : codepage::ToUtf8({&code, 1});
+  for (std::size_t i = 0; i < kSources.size(); ++i) {
+    const RecordSource& source = kSources[i];
+    if (source.kind == Kind::Number) {
+      form[source.field()] = std::to_string(config[i]);
+    } else if (source.kind == Kind::Sentinel) {
+      const std::uint8_t code = config[i];
+      form[source.field()] = code == 0 ? std::string() : codepage::ToUtf8({&code, 1});
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "device/FeatureReport.h"
@@ -22,11 +23,30 @@ inline constexpr std::size_t kConfigEndByte = kConfigFirstByte + 16;  // one pas
 // left; nullopt for a character the code page cannot hold.
 std::optional<std::uint8_t> SentinelCode(std::string_view text);
 
+// Where each record byte comes from, in the record's order, which is also the order the record
+// is built in: a list's position, a sentinel box's character code or a number box's value.
+struct RecordSource {
+  enum class Kind { List, Sentinel, Number } kind;
+  int target;  // a SettingList for a list, a SettingField otherwise
+
+  SettingList list() const { return static_cast<SettingList>(target); }
+  SettingField field() const { return static_cast<SettingField>(target); }
+};
+const std::array<RecordSource, std::tuple_size_v<ReaderConfig>>& RecordSources();
+
+// Why a record cannot be built: the record byte whose control stops it, and what is wrong there
+// in the operator's words, the control named as the window shows it.
+struct ReaderConfigProblem {
+  std::size_t recordByte = 0;
+  std::string text;
+};
+
 // The record built from the window's values, in the order the conversions run; nullopt at the
 // first list without a selection or box that cannot be converted, which `problem` (when given)
-// then names in the operator's words.
+// then tells. Every program builds its records here, so that one rule decides what the reader
+// may be sent.
 std::optional<ReaderConfig> BuildReaderConfig(const SettingsForm& form,
-                                              std::string* problem = nullptr);
+                                              ReaderConfigProblem* problem = nullptr);
 
 // The first list whose record value is no choice of it, with that value; nullopt when every list
 // value can be shown.
@@ -37,8 +57,8 @@ struct InvalidListValue {
 std::optional<InvalidListValue> FirstInvalidListValue(const ReaderConfig& config);
 
 // Shows a record: the lists in the order tk1, tk2, jis2, output order, each only when its value
-// is a valid position, stopping at the first that is not; then the six numbers and the six
-// sentinels.
+// is a valid position, stopping at the first that is not; then the six sentinels and the six
+// numbers.
 void ApplyReaderConfig(const ReaderConfig& config, SettingsForm& form);
 
 // Command 0x80. On success `o_bCardConfig` holds the whole reply report. Fails without any

@@ -1,10 +1,10 @@
 #include "settings/UpdateRestore.h"
 
-#include <array>
 #include <vector>
 
 #include "files/FileBytes.h"
 #include "settings/ReaderConfig.h"
+#include "settings/ReaderReadBack.h"
 #include "settings/StringSettings.h"
 
 namespace krv {
@@ -82,10 +82,10 @@ ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
 
 ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
                            const std::string& layoutPath, LayoutFileHost& host) {
-  std::string problem;
+  ReaderConfigProblem problem;
   const std::optional<ReaderConfig> record = BuildReaderConfig(form, &problem);
   if (!record)
-    return {"Nothing was sent to the reader: " + problem +
+    return {"Nothing was sent to the reader: " + problem.text +
             ". Correct it, then click Update again."};
   std::vector<std::string> failed;
   const LayoutStep layout = SendKeyLayout(usb, tables, form.languageIndex, layoutPath, host);
@@ -112,23 +112,20 @@ ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tabl
 }
 
 ReaderOutcome RestoreFromReader(USBIO& usb, SettingsForm& form) {
-  std::array<std::string, kStringSettingCount> texts;
-  ReaderConfig record{};
-  if (!ReadAllStringSettings(usb, texts) || !ReadReaderConfig(usb, record)) {
+  const std::optional<ReaderContents> contents = ReadBack(usb);
+  if (!contents) {
     return {
         "The reader's settings could not be read, so the window was left as it was. Check "
         "that the reader is plugged in, then click Restore again."};
   }
-  if (const std::optional<InvalidListValue> invalid = FirstInvalidListValue(record)) {
+  if (const std::optional<InvalidListValue> invalid = FirstInvalidListValue(contents->record)) {
     return {"The reader's record holds " + std::to_string(invalid->value) + " for \"" +
             DescribeSettingList(invalid->list) +
             "\", which is no choice of that list, so the window was left as it was. Click "
             "Update to give the reader the window's settings."};
   }
   SettingsForm restored = form;
-  for (std::string& field : restored.fields) field.clear();
-  ApplyStringSettings(texts, restored);
-  ApplyReaderConfig(record, restored);
+  ShowReaderContents(*contents, restored);
   form = std::move(restored);
   return {};
 }

@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   QuitOnFirstPaint quit;
   app.installEventFilter(&quit);
   // Only the scratch folder, when the operator's own folders might hold a file.
-  return Startup::Run(app, host, store, folder,
+  // The reader is attached, so no search ends without one and nothing needs looking into.
+  return Startup::Run(app, host, nullptr, store, folder,
                       withoutFile ? krv::ShippedFileFolders{} : Startup::ShippedFolders(folder));
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "device/ReaderDirectory.h"
+#include "device/SimulatedState.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {
@@ -267,6 +269,166 @@ TEST_F(ConnectTest, ClosingTheWindowDuringTheSearchEndsItAfterwards) {
   EXPECT_TRUE(visibleRightAfterClose);
   EXPECT_EQ(Text(QStringLiteral("info")), "Device Found\n");
   EXPECT_FALSE(window->isVisible());
+}
+
+// The directory of the simulated readers, counting how often it is looked into and whether that
+// happened while the search was still pausing.
+class WatchedDirectory : public ReaderDirectory {
+ public:
+  explicit WatchedDirectory(ReaderDirectory& directory) : directory_(directory) {}
+  std::vector<HidInterface> Interfaces() override {
+    ++lookedInto;
+    return directory_.Interfaces();
+  }
+  OpenCheck CheckOpen(const std::string& path) override { return directory_.CheckOpen(path); }
+  std::string NoInterfacesMessage() const override { return directory_.NoInterfacesMessage(); }
+
+  int lookedInto = 0;
+
+ private:
+  ReaderDirectory& directory_;
+};
+
+// The window on the simulated readers of a state file, which is also where a search that found
+// no reader is looked into, as `krvconfig --simulated` runs.
+class DeviceNotFoundTest : public AppTest {
+ protected:
+  void TearDown() override {
+    window.reset();
+    stateUsb.reset();
+  }
+
+  void StartUpOn(const std::string& stateJson) {
+    // The window and its link go before the readers they use.
+    window.reset();
+    stateUsb.reset();
+    std::string problem;
+    state = SimulatedState::Parse(
+        "state.json", std::vector<std::uint8_t>(stateJson.begin(), stateJson.end()), problem);
+    ASSERT_NE(state, nullptr) << problem;
+    directory = std::make_unique<WatchedDirectory>(*state);
+    stateUsb = std::make_unique<USBIO>(state->platform(), pauser);
+    stateUsb->InitDeviceLink();
+    window = std::make_unique<MainWindow>(*stateUsb, prompter, *store, ProgramFolder());
+    window->SetReaderDirectory(directory.get());
+    window->show();
+    RunEventsWhile([this] { return StartUpTimer()->isActive(); });
+  }
+
+  std::unique_ptr<SimulatedState> state;
+  std::unique_ptr<WatchedDirectory> directory;
+  std::unique_ptr<USBIO> stateUsb;
+};
+
+constexpr const char* kNotFound =
+    "Device not found. Please attach the device and then run the program again.\n\n";
+
+// What the operator must do differs by platform: a udev rule on Linux, the account on Windows.
+#ifdef _WIN32
+const std::string kNoPermissionFix = "Fix: Windows denies this account access to the reader";
+#else
+const std::string kNoPermissionFix = "Fix: echo 'SUBSYSTEM==\"hidraw\"";
+#endif
+
+struct NotFoundCase {
+  std::string name;
+  std::string state;
+  std::size_t interfaces;             // that the search went through, a second each
+  std::vector<std::string> findings;  // each a start of a line below the box's own text
+};
+
+void PrintTo(const NotFoundCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DeviceNotFoundCaseTest : public DeviceNotFoundTest,
+                               public ::testing::WithParamInterface<NotFoundCase> {};
+
+// The box keeps its text and says below it what is wrong, in the same message, so that no click
+// is needed to see it; the search before it is the same search, with its pauses.
+TEST_P(DeviceNotFoundCaseTest, SaysWhatTheDirectoryFoundBelowTheBoxsText) {
+  StartUpOn(GetParam().state);
+
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  const std::string& text = prompter.asked[0].text;
+  ASSERT_EQ(text.rfind(kNotFound, 0), 0u) << text;
+  std::vector<std::string> lines;
+  for (std::size_t start = std::string(kNotFound).size(); start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), GetParam().findings.size()) << text;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(GetParam().findings[i], 0), 0u) << lines[i];
+  EXPECT_EQ(prompter.asked[0].caption, "USB");
+  EXPECT_EQ(Text(QStringLiteral("info")), "Device not found\n");
+  EXPECT_EQ(pauser.waits, kOneSecondEach(GetParam().interfaces));
+  EXPECT_FALSE(Find(QStringLiteral("uxRestoreMsrSettings"))->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceNotFoundCaseTest,
+    ::testing::Values(
+        NotFoundCase{"none_attached",
+                     R"({"readers": []})",
+                     0,
+                     {"No reader found: the simulated host of state.json has no HID interface "
+                      "plugged in"}},
+        NotFoundCase{"another_hid_device_only",
+                     R"({"readers": [{"present": false}],
+                         "otherInterfaces": [{"path": "sim:mouse", "ids": "046d:c52b"}]})",
+                     1,
+                     {"No reader found: the one HID interface attached does not have the "
+                      "reader's IDs (0d3a:001b)."}},
+        NotFoundCase{"no_permission",
+                     R"({"readers": [{"path": "sim:r1", "access": "denied"}]})",
+                     1,
+                     {"A reader is attached (sim:r1), but this user may not open it (Permission "
+                      "denied). " +
+                      kNoPermissionFix}},
+        NotFoundCase{"in_use",
+                     R"({"readers": [{"path": "sim:r1", "access": "busy"}]})",
+                     1,
+                     {"A reader is attached (sim:r1), but it is in use by another program "
+                      "(Device or resource busy). Fix: another program holds the reader: close "
+                      "it"}},
+        NotFoundCase{"not_answering",
+                     R"({"readers": [{"path": "sim:r1", "access": "failing"}]})",
+                     1,
+                     {"A reader is attached (sim:r1), but it does not answer (its report "
+                      "descriptor cannot be read). Fix: unplug the reader and plug it in again"}},
+        NotFoundCase{"search_failed_but_it_opens_now",
+                     R"({"readers": [{"path": "sim:r1", "failOnCall": {"Open": [1, 2]}}]})",
+                     1,
+                     {"A reader is attached (sim:r1) and opens now: search again"}},
+        NotFoundCase{"each_reader_on_its_line",
+                     R"({"readers": [{"path": "sim:r1", "access": "denied"},
+                                     {"path": "sim:r2", "access": "busy"}],
+                         "otherInterfaces": [{"path": "sim:keyboard", "ids": "046d:c31c"}]})",
+                     3,
+                     {"A reader is attached (sim:r1), but this user may not open it",
+                      "A reader is attached (sim:r2), but it is in use by another program"}}),
+    [](const auto& test) { return test.param.name; });
+
+// The directory is looked into once the search has ended without a reader, never while it pauses
+// and never when it found one.
+TEST_F(DeviceNotFoundTest, TheDirectoryIsLookedIntoOnlyAfterASearchThatFoundNothing) {
+  std::vector<int> lookedIntoDuringPauses;
+  pauser.duringPause = [&] { lookedIntoDuringPauses.push_back(directory->lookedInto); };
+
+  StartUpOn(R"({"readers": [{"path": "sim:r1", "access": "denied"}, {"path": "sim:r2"}]})");
+  EXPECT_EQ(Text(QStringLiteral("info")), "Device Found\n");
+  EXPECT_TRUE(prompter.asked.empty());
+  EXPECT_EQ(directory->lookedInto, 0);
+
+  lookedIntoDuringPauses.clear();
+  StartUpOn(R"({"readers": [{"path": "sim:r1", "access": "denied"}, {"path": "sim:r2",
+                "access": "busy"}]})");
+  EXPECT_EQ(Text(QStringLiteral("info")), "Device not found\n");
+  EXPECT_EQ(lookedIntoDuringPauses, std::vector<int>(2, 0));
+  EXPECT_EQ(directory->lookedInto, 1);
+  EXPECT_EQ(prompter.asked.size(), 1u);
 }
 
 TEST_F(ConnectTest, ExitClosesTheWindow) {

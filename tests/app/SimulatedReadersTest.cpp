@@ -2,6 +2,7 @@
 // is in the file as each command ends, beside what other programs saved there meanwhile.
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <nlohmann/json.hpp>
@@ -124,6 +125,38 @@ TEST_F(SimulatedReadersTest, AnUpdateIsSavedAsItEndsBesideWhatAnotherProgramSave
     EXPECT_EQ(state["readers"][0]["strings"][4], "from the window");
     EXPECT_EQ(state["readers"][1]["strings"][0], "from krvctl");
   }
+}
+
+// krvconfig --simulated looks into its own readers when the search finds none, as the window on
+// the system's devices looks into the system's.
+TEST_F(SimulatedReadersTest, AReaderThatCannotBeOpenedIsDiagnosedInTheNotFoundBox) {
+  WriteState({{"readers", {{{"path", "sim:locked"}, {"access", "denied"}}}}});
+  std::string boxText;
+  int ticks = 0;
+  // Destroyed with the test, so that it never fires in another test's window.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxText = box->text().toStdString();
+      box->done(QMessageBox::Ok);
+      return;
+    }
+    // Closed once the box was answered, or when none comes at all.
+    if (boxText.empty() && ++ticks < 3000)
+      return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<MainWindow*>(w) && w->isVisible())
+        w->close();
+    }
+  });
+  poll.start(10);
+  EXPECT_EQ(Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), StateFile()}), 0);
+  EXPECT_EQ(boxText.rfind("Device not found. Please attach the device and then run the program "
+                          "again.\n\nA reader is attached (sim:locked), but this user may not "
+                          "open it (Permission denied). Fix: ",
+                          0),
+            0u)
+      << boxText;
 }
 
 struct UnwritableState {

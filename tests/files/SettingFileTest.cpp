@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "files/SettingFile.h"
+#include "notation/CodePage.h"
 
 namespace krv {
 namespace {
@@ -63,6 +64,27 @@ TEST(SettingFileTest, EveryFieldRoundTrips) {
   EXPECT_EQ(unknown, 0);
 }
 
+// The key a field or list is named by in messages is the key its value is written under.
+TEST(SettingFileTest, EveryFieldAndListIsWrittenUnderItsKey) {
+  const SettingsForm form = EveryFieldSet();
+  // Each line follows a line break: the first one too.
+  const std::string text = "\n" + codepage::ToUtf8(*WriteSettingFileBytes(form));
+  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+    const auto field = static_cast<SettingField>(i);
+    const std::string value = field == SettingField::uxJisStart ? "0" + form[field] : form[field];
+    EXPECT_NE(text.find("\n" + std::string(SettingFileKey(field)) + ":" + value + "\r"),
+              std::string::npos)
+        << SettingFieldName(field);
+  }
+  for (std::size_t i = 0; i < kSettingListCount; ++i) {
+    const auto list = static_cast<SettingList>(i);
+    EXPECT_NE(text.find("\n" + std::string(SettingFileKey(list)) + ":" +
+                        std::to_string(form[list]) + "\r"),
+              std::string::npos)
+        << SettingListName(list);
+  }
+}
+
 TEST(SettingFileTest, TextsWithLineBreaksOrForeignCharactersAreNotWritten) {
   struct Case {
     SettingField field;
@@ -108,6 +130,43 @@ TEST(SettingFileStopTest, NamesTheLineAndKeyWhereTheReadStopped) {
   }
 }
 
+// What an interrupted write leaves is no settings file: applied, it would empty every field.
+TEST(SettingFileStopTest, AnEmptyFileIsRefusedWholeAndChangesNothing) {
+  SettingsForm form = SettingsForm::Initial();
+  form[SettingField::package_prefix_01] = "typed";
+  const SettingsForm before = form;
+  int unknown = 0;
+  SettingFileStop stop{7, "PP", "earlier"};
+  EXPECT_FALSE(ReadSettingFile(
+      {}, form, [&] { ++unknown; }, &stop));
+  EXPECT_EQ(form, before);
+  EXPECT_EQ(unknown, 0);
+  EXPECT_TRUE(stop.emptyFile());
+  EXPECT_EQ(stop.rule, "the file is empty");
+  // A file of nothing but a line break is not empty: it is read, and empties the fields.
+  EXPECT_TRUE(ReadSettingFile(Bytes("\r\n"), form, {}, &stop));
+  EXPECT_EQ(form[SettingField::package_prefix_01], "");
+}
+
+TEST(SettingFileStopTest, NamesTheRuleTheValueBroke) {
+  for (const auto& [file, rule] :
+       {std::pair{"TK2M:3",
+                  "a decode mode must be -1 (none), 0 (Disable), 1 (Required) or 2 "
+                  "(Enable)"},
+        std::pair{"OO:6", "an output order must be -1 (none) or 0 to 5"},
+        std::pair{"L:2", "the language must be 0 (English) or 1 (Others)"},
+        std::pair{"JIS2Prohibit:x",
+                  "the read mode must start with a digit (0 Lock Off, 1 Lock), "
+                  "followed by the start code"}}) {
+    SCOPED_TRACE(file);
+    SettingsForm form = SettingsForm::Initial();
+    SettingFileStop stop;
+    EXPECT_FALSE(ReadSettingFile(Bytes(file), form, {}, &stop));
+    EXPECT_EQ(stop.line, 1u);
+    EXPECT_EQ(stop.rule, rule);
+  }
+}
+
 TEST_P(SettingFileReadTest, AppliesLinesInTurn) {
   const ReadCase& c = GetParam();
   SettingsForm form = SettingsForm::Initial();
@@ -126,7 +185,6 @@ using SL = SettingList;
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingFileReadTest,
     ::testing::Values(
-        ReadCase{"Empty", "", true, 0, nullptr},
         ReadCase{"EmptyValueColonInValueLeadingBlank", "PP:\r\nPS:a:b\r\nTK1P: x\r\n", true, 0,
                  [](SettingsForm& f) {
                    f[SF::package_suffix_01] = "a:b";

@@ -281,11 +281,18 @@ INSTANTIATE_TEST_SUITE_P(
         FileProblem{"length",
                     SettingsFile({{"TK1Len", "256"}}),
                     {},
-                    "cannot be sent: TK1Len is \"256\", not a number from 0 to 255"},
+                    "cannot be sent: line 14 (TK1Len): \"ISO Tracks, Track1: Len\" holds "
+                    "\"256\", which is no whole number from 0 to 255. Correct it"},
+        FileProblem{"number_without_its_line",
+                    "PP:x\r\n",
+                    {},
+                    "cannot be sent: no line gives TK1SC, so \"ISO Tracks, Track1: SC\" holds "
+                    "\"\", which is no whole number from 0 to 255"},
         FileProblem{"no_mode_chosen",
                     SettingsFile({{"JIS2M", "-1"}}),
                     {},
-                    "cannot be sent: JIS2M is -1 (nothing chosen)"},
+                    "cannot be sent: line 11 (JIS2M): \"General, Decode Mode: JIS2\" has no "
+                    "choice selected"},
         FileProblem{"missing_layout_file",
                     SettingsFile({{"L", "1"}}),
                     {"--layout", "/none.key"},
@@ -295,6 +302,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--layout", "bad.key"},
                     "bad.key (line 2 has no \"= \")"}),
     [](const auto& test) { return test.param.name; });
+
+struct EmptyFileCommand {
+  std::string name;
+  std::vector<std::string> arguments;  // the settings file goes after the first
+};
+
+void PrintTo(const EmptyFileCommand& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EmptySettingsFileTest : public KrvctlTest,
+                              public ::testing::WithParamInterface<EmptyFileCommand> {};
+
+// An empty file is what a copy cut short leaves: the window refuses to open it, and every command
+// that reads one refuses it the same way, before any reader or state file is touched.
+TEST_P(EmptySettingsFileTest, IsRefusedBeforeAnythingIsSent) {
+  WriteFile("a.map", "");
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.begin() + 1, Path("a.map"));
+  const Finished run = Simulated(arguments);
+  EXPECT_EQ(run.status, 6);
+  EXPECT_THAT(run.out, IsEmpty());
+  EXPECT_THAT(run.err,
+              HasSubstr("The settings file " + Path("a.map") + " is empty, so nothing was sent."));
+  EXPECT_FALSE(Exists("state.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EmptySettingsFileTest,
+                         ::testing::Values(EmptyFileCommand{"write", {"write"}},
+                                           EmptyFileCommand{"dry_run", {"write", "--dry-run"}},
+                                           EmptyFileCommand{"verify", {"verify"}},
+                                           EmptyFileCommand{"watch", {"watch", "--count", "1"}}),
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(KrvctlTest, UnknownKeysAreWarnedAboutAndSkipped) {
   WriteFile("a.map", SettingsFile({{"PP", "X"}}) + "Colour:blue\r\n");

@@ -56,6 +56,38 @@ TEST_F(ReaderConfigTest, AListWithoutSelectionCannotBeBuilt) {
   EXPECT_TRUE(sent().empty());
 }
 
+// Each control that cannot be converted is the one named, by its record byte and in the words
+// the window shows it with, whichever comes first in the record.
+TEST(ReaderConfigProblemTest, NamesTheRecordByteAndTheControlThatStopsTheBuild) {
+  for (std::size_t i = 0; i < RecordSources().size(); ++i) {
+    const RecordSource& source = RecordSources()[i];
+    SettingsForm form = SettingsForm::Initial();
+    std::string named;
+    switch (source.kind) {
+      case RecordSource::Kind::List:
+        form[source.list()] = kNoSelection;
+        named = DescribeSettingList(source.list());
+        break;
+      case RecordSource::Kind::Sentinel:
+        form[source.field()] = "\u3042";
+        named = DescribeSettingField(source.field());
+        break;
+      case RecordSource::Kind::Number:
+        form[source.field()] = "x";
+        named = DescribeSettingField(source.field());
+        break;
+    }
+    // A later control that cannot be converted either does not hide this one.
+    if (i + 1 < RecordSources().size())
+      form[SettingField::uxJisLen] = "300";
+    SCOPED_TRACE(named);
+    ReaderConfigProblem problem;
+    EXPECT_FALSE(BuildReaderConfig(form, &problem));
+    EXPECT_EQ(problem.recordByte, i);
+    EXPECT_EQ(problem.text.rfind("\"" + named + "\"", 0), 0u) << problem.text;
+  }
+}
+
 TEST_F(ReaderConfigTest, ShowingStopsAtTheFirstListValueOutOfRange) {
   const SettingsForm before = [] {
     SettingsForm f = SettingsForm::Initial();

@@ -1,13 +1,13 @@
 #include "tools/krvctl/Backend.h"
 
-#include "tools/krvctl/SimulatedState.h"
+#include "device/SimulatedState.h"
 
 #ifdef _WIN32
+#include "device/WindowsDirectory.h"
 #include "device/WindowsHidPlatform.h"
-#include "tools/krvctl/WindowsDirectory.h"
 #else
 #include "device/HidrawPlatform.h"
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 #endif
 
 namespace krv::ctl {
@@ -46,7 +46,11 @@ class SimulatedBackend : public Backend {
   ReaderDirectory& directory() override { return *state_; }
   HidPlatform& platform() override { return state_->platform(); }
   void NextPoll() override { state_->NextPoll(); }
-  Status Save() override { return state_->Save(); }
+  Status Save() override {
+    if (std::optional<std::string> problem = state_->Save())
+      return Failure{ExitCode::StateFile, std::move(*problem)};
+    return std::nullopt;
+  }
   // A simulated reader's access never changes by itself.
   unsigned SettleMilliseconds() const override { return 0; }
 
@@ -59,10 +63,11 @@ class SimulatedBackend : public Backend {
 Expected<std::unique_ptr<Backend>> OpenBackend(const std::optional<std::string>& simulatedState) {
   if (!simulatedState)
     return std::unique_ptr<Backend>(std::make_unique<SystemBackend>());
-  Expected<std::unique_ptr<SimulatedState>> state = SimulatedState::Load(*simulatedState);
+  std::string problem;
+  std::unique_ptr<SimulatedState> state = SimulatedState::Load(*simulatedState, problem);
   if (!state)
-    return state.failure();
-  return std::unique_ptr<Backend>(std::make_unique<SimulatedBackend>(std::move(*state)));
+    return Failure{ExitCode::StateFile, problem};
+  return std::unique_ptr<Backend>(std::make_unique<SimulatedBackend>(std::move(state)));
 }
 
 }  // namespace krv::ctl

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "device/HidPlatform.h"
+#include "device/ReaderDirectory.h"
 #include "tools/krvctl/Failure.h"
-#include "tools/krvctl/ReaderDirectory.h"
 
 namespace krv::ctl {
 

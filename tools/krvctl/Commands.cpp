@@ -86,8 +86,8 @@ ExitCode ListReaders(Session& session) {
                   [&](const std::string& path) { return path != *session.options.device; });
   if (readers.empty()) {
     if (session.options.device)
-      return Fail(session, ChooseReader(directory, session.options.device).failure());
-    return Fail(session, ChooseReader(directory, std::nullopt).failure());
+      return Fail(session, ReaderToUse(directory, session.options.device).failure());
+    return Fail(session, ReaderToUse(directory, std::nullopt).failure());
   }
   bool anyReady = false;
   for (const std::string& path : readers) {
@@ -120,12 +120,21 @@ ExitCode ShowInfo(Session& session) {
 
 ExitCode ReadSettings(Session& session) {
   return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
-    const Expected<ReaderContents> contents = ReadBack(link);
+    const Expected<ReaderContents> contents = link.ReadBack();
     if (!contents)
       return Fail(session, contents.failure());
-    const Expected<SettingsForm> restored = AsRestored(*contents);
-    if (!restored)
-      return Fail(session, restored.failure());
+    InvalidListValue invalid{};
+    const std::optional<SettingsForm> restored = AsRestored(*contents, &invalid);
+    if (!restored) {
+      return Fail(session,
+                  {ExitCode::ExchangeFailed,
+                   "The reader's record holds " + std::string(SettingFileKey(invalid.list)) +
+                       " = " + std::to_string(invalid.value) + ", which is no choice of \"" +
+                       DescribeSettingList(invalid.list) +
+                       "\", so its settings cannot be kept in a settings file. Nothing "
+                       "was written. Give the reader its settings again with krvctl "
+                       "write."});
+    }
     const SettingsForm& form = *restored;
 
     SettingFileProblem problem{};
@@ -180,7 +189,7 @@ ExitCode WriteSettings(Session& session) {
       session.out.Result(path + "  written", {{"path", path}, {"result", "written"}});
       return ExitCode::Ok;
     }
-    const Expected<ReaderContents> contents = ReadBack(link);
+    const Expected<ReaderContents> contents = link.ReadBack();
     if (!contents)
       return Fail(session, contents.failure());
     const std::vector<Difference> differences =
@@ -203,11 +212,11 @@ ExitCode VerifySettings(Session& session) {
   if (!contents)
     return Fail(session, contents.failure());
   for (const std::string& warning : contents->warnings) session.out.Message(warning);
-  const Expected<ReaderConfig> record = BuildRecord(contents->form, file);
+  const Expected<ReaderConfig> record = BuildRecord(*contents, file);
   if (!record)
     return Fail(session, record.failure());
   return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
-    const Expected<ReaderContents> reader = ReadBack(link);
+    const Expected<ReaderContents> reader = link.ReadBack();
     if (!reader)
       return Fail(session, reader.failure());
     const std::vector<Difference> differences = Compare(contents->form, *record, *reader);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/krvctl/ReaderReadBack.h"
+#include "settings/ReaderReadBack.h"
 #include "tools/krvctl/Session.h"
 
 namespace krv::ctl {

@@ -88,21 +88,4 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const std::uint8_t byte : bytes) {
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0x0F];
-  }
-  return out;
-}
-
-std::string HexId(std::uint16_t vendorId, std::uint16_t productId) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04x:%04x", vendorId, productId);
-  return text;
-}
-
 }  // namespace krv::ctl

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "notation/HexText.h"
 #include "tools/krvctl/Failure.h"
 
 namespace krv::ctl {
@@ -40,8 +41,5 @@ std::string Quoted(std::string_view text);
 // The same without the quotes. Every text line goes out through it, so that nothing a reader or a
 // file holds can move the cursor, clear the screen or retitle the terminal.
 std::string Escaped(std::string_view text);
-// Bytes as lower-case hex digits without separators.
-std::string Hex(std::span<const std::uint8_t> bytes);
-std::string HexId(std::uint16_t vendorId, std::uint16_t productId);
 
 }  // namespace krv::ctl

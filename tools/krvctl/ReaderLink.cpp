@@ -47,6 +47,14 @@ Expected<std::string> ReaderLink::Firmware() {
   return firmware;
 }
 
+Expected<ReaderContents> ReaderLink::ReadBack() {
+  std::string step;
+  std::optional<ReaderContents> contents = krv::ReadBack(usb_, &step);
+  if (!contents)
+    return ExchangeFailure(step);
+  return std::move(*contents);
+}
+
 Failure ReaderLink::ExchangeFailure(std::string_view step, bool midWrite) {
   const bool unplugged = !IsPresent(backend_.directory().Interfaces(), path());
   std::string message = "The reader " + path() +

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "device/USBIO.h"
+#include "settings/ReaderReadBack.h"
 #include "tools/krvctl/Backend.h"
 #include "tools/krvctl/Failure.h"
 #include "tools/krvctl/OneInterfacePlatform.h"
@@ -31,6 +32,8 @@ class ReaderLink {
   // Opens the reader; when it cannot be opened, says why and what helps.
   Status Open();
   Expected<std::string> Firmware();
+  // The strings and the record, as Restore reads them.
+  Expected<ReaderContents> ReadBack();
   // Whether the open reader's reports are long enough for write.
   Status CanCarrySettings();
   // The failure of a step that did not get through, `step` saying what was under way

@@ -49,14 +49,37 @@ Expected<PreparedWrite> PrepareWrite(Session& session) {
       session.out.Message("Using the German layout file shipped with the utility: " + *layout);
     }
   }
-  Expected<WritePlan> plan = PlanWrite(file->form, path, layout);
+  Expected<WritePlan> plan = PlanWrite(*file, path, layout);
   if (!plan)
     return plan.failure();
   return PreparedWrite{file->form, *plan};
 }
 
+Expected<std::string> ReaderToUse(ReaderDirectory& directory,
+                                  const std::optional<std::string>& device) {
+  using Problem = ReaderChoice::Problem;
+  ReaderChoice choice = ChooseReader(directory, device);
+  switch (choice.problem) {
+    case Problem::None:
+      return std::move(choice.path);
+    case Problem::NoInterfaces:
+      return Failure{ExitCode::NotFound, choice.text};
+    case Problem::NoReader:
+      return Failure{
+          ExitCode::NotFound,
+          choice.text + " Plug the reader in; `krvctl list` shows it once the system sees it."};
+    case Problem::NoSuchInterface:
+    case Problem::NotAReader:
+      return Failure{ExitCode::NotFound,
+                     "--device " + choice.text + " `krvctl list` shows the readers attached."};
+    case Problem::Several:
+      break;
+  }
+  return Failure{ExitCode::Usage, choice.text + ": choose one with --device PATH."};
+}
+
 Expected<std::string> ChosenReader(Session& session, Backend& backend) {
-  return ChooseReader(backend.directory(), session.options.device);
+  return ReaderToUse(backend.directory(), session.options.device);
 }
 
 ExitCode Fail(Session& session, const Failure& failure) {

@@ -40,6 +40,11 @@ struct PreparedWrite {
 };
 Expected<PreparedWrite> PrepareWrite(Session& session);
 
+// The reader --device names, or the only one attached: the core's choice, with what helps
+// at the command line and the exit status when there is none.
+Expected<std::string> ReaderToUse(ReaderDirectory& directory,
+                                  const std::optional<std::string>& device);
+
 // The reader a command works on, from --device or the only one attached.
 Expected<std::string> ChosenReader(Session& session, Backend& backend);
 

@@ -7,57 +7,14 @@
 #include "files/SettingFile.h"
 #include "notation/CodePage.h"
 #include "notation/KeyNotation.h"
-#include "notation/NumberText.h"
 #include "notation/TextLines.h"
+#include "settings/ReaderReadBack.h"
 #include "settings/StringSettings.h"
 #include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/Output.h"
 
 namespace krv::ctl {
 namespace {
-
-using Kind = RecordField::Kind;
-using SF = SettingField;
-using SL = SettingList;
-
-constexpr int F(SF f) {
-  return static_cast<int>(f);
-}
-constexpr int L(SL l) {
-  return static_cast<int>(l);
-}
-
-// In the order of the record's bytes, which is also the order the window converts them in.
-constexpr std::array<RecordField, 16> kRecordFields = {{
-    {"TK1M", Kind::List, L(SL::tk1_mode)},
-    {"TK2M", Kind::List, L(SL::tk2_mode)},
-    {"JIS2M", Kind::List, L(SL::jis2_mode)},
-    {"TK1SS", Kind::Sentinel, F(SF::tk1_ss)},
-    {"TK1ES", Kind::Sentinel, F(SF::tk1_es)},
-    {"TK2SS", Kind::Sentinel, F(SF::tk2_ss)},
-    {"TK2ES", Kind::Sentinel, F(SF::tk2_es)},
-    {"JIS2SS", Kind::Sentinel, F(SF::uxJisSS)},
-    {"JIS2ES", Kind::Sentinel, F(SF::uxJisES)},
-    {"OO", Kind::List, L(SL::output_order)},
-    {"TK1SC", Kind::Number, F(SF::tk1_sc)},
-    {"TK1Len", Kind::Number, F(SF::tk1_len)},
-    {"TK2SC", Kind::Number, F(SF::tk2_sc)},
-    {"TK2Len", Kind::Number, F(SF::tk2_len)},
-    {"JIS2SC", Kind::Number, F(SF::uxJisSC)},
-    {"JIS2Len", Kind::Number, F(SF::uxJisLen)},
-}};
-
-// The rule a line broke, by its key, for the lines that can end a read.
-std::string RuleOf(std::string_view key) {
-  if (key == "OO")
-    return "an output order must be -1 (none) or 0 to 5";
-  if (key == "L")
-    return "the language must be 0 (English) or 1 (Others)";
-  if (key == "JIS2Prohibit")
-    return "the read mode must start with a digit (0 Lock Off, 1 Lock), followed by the start "
-           "code";
-  return "a decode mode must be -1 (none), 0 (Disable), 1 (Required) or 2 (Enable)";
-}
 
 // A line's text for a message, cut before it is decoded: a line may be as long as the file.
 std::string Shortened(std::span<const std::uint8_t> bytes) {
@@ -72,31 +29,26 @@ std::span<const std::uint8_t> KeyBytesOf(std::span<const std::uint8_t> line) {
   return line.first(static_cast<std::size_t>(colon - line.begin()));
 }
 
-std::string KeyOf(std::span<const std::uint8_t> line) {
-  return Shortened(KeyBytesOf(line));
-}
-
-// Each line that can end a read does so by its own value alone, so the line to blame is the
-// first that fails when read by itself.
-Failure StoppedAt(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(bytes);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SettingsForm probe = SettingsForm::Initial();
-    if (!ReadSettingFile(lines[i], probe, {})) {
-      return Failure{ExitCode::FileProblem,
-                     "The settings file " + path + " stops at line " + std::to_string(i + 1) +
-                         " (" + Quoted(Shortened(lines[i])) + "): " + RuleOf(KeyOf(lines[i])) +
-                         ". Correct it and run again."};
-    }
+// The core's account of where and why the read stopped, with the line's own text.
+Failure StoppedAt(const std::string& path, std::span<const std::uint8_t> bytes,
+                  const SettingFileStop& stop) {
+  if (stop.emptyFile()) {
+    return Failure{ExitCode::FileProblem, "The settings file " + path +
+                                              " is empty, so nothing was sent. Correct it and "
+                                              "run again."};
   }
-  return Failure{ExitCode::FileProblem,
-                 "The settings file " + path + " cannot be applied. Correct it and run again."};
+  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(bytes);
+  const std::span<const std::uint8_t> line = lines.at(stop.line - 1);
+  return Failure{ExitCode::FileProblem, "The settings file " + path + " stops at line " +
+                                            std::to_string(stop.line) + " (" +
+                                            Quoted(Shortened(line)) + "): " + stop.rule +
+                                            ". Correct it and run again."};
 }
 
 // One warning per unknown key up to a few, then one line counting the rest: a file of nothing
-// but unknown keys must not bury the terminal.
-std::vector<std::string> UnknownKeyWarnings(const std::string& path,
-                                            std::span<const std::uint8_t> bytes) {
+// but unknown keys must not bury the terminal. The lines of the known keys go to `keyLines`.
+std::vector<std::string> ReadKeys(const std::string& path, std::span<const std::uint8_t> bytes,
+                                  std::map<std::string, std::size_t, std::less<>>& keyLines) {
   constexpr std::size_t kMostWarnings = 10;
   std::vector<std::string> warnings;
   std::size_t unknown = 0;
@@ -107,8 +59,10 @@ std::vector<std::string> UnknownKeyWarnings(const std::string& path,
     if (key.size() == lines[i].size())
       continue;
     const std::string_view keyText(reinterpret_cast<const char*>(key.data()), key.size());
-    if (std::find(keys.begin(), keys.end(), keyText) != keys.end())
+    if (std::find(keys.begin(), keys.end(), keyText) != keys.end()) {
+      keyLines[std::string(keyText)] = i + 1;
       continue;
+    }
     if (++unknown <= kMostWarnings) {
       warnings.push_back(path + " line " + std::to_string(i + 1) + ": unknown key " +
                          Quoted(Shortened(key)) + "; the line was skipped.");
@@ -119,10 +73,6 @@ std::vector<std::string> UnknownKeyWarnings(const std::string& path,
                        " more lines with unknown keys were skipped.");
   }
   return warnings;
-}
-
-std::string DescribeFailure(std::string_view key, const std::string& value, const char* rule) {
-  return std::string(key) + " is " + Quoted(value) + ", " + rule;
 }
 
 Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::string>& layoutPath,
@@ -166,10 +116,6 @@ Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::stri
 
 }  // namespace
 
-const std::array<RecordField, 16>& RecordFields() {
-  return kRecordFields;
-}
-
 Expected<SettingsFileContents> ReadSettingsFile(const std::string& path) {
   std::string why;
   const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path, why);
@@ -177,42 +123,32 @@ Expected<SettingsFileContents> ReadSettingsFile(const std::string& path) {
     return Failure{ExitCode::FileProblem,
                    "The settings file " + path + " cannot be read: " + why + ". Nothing was sent."};
   }
-  SettingsFileContents contents{SettingsForm::Initial(), UnknownKeyWarnings(path, *bytes)};
-  if (!ReadSettingFile(*bytes, contents.form, {}))
-    return StoppedAt(path, *bytes);
+  SettingsFileContents contents{SettingsForm::Initial(), {}, {}};
+  contents.warnings = ReadKeys(path, *bytes, contents.keyLines);
+  SettingFileStop stop;
+  if (!ReadSettingFile(*bytes, contents.form, {}, &stop))
+    return StoppedAt(path, *bytes, stop);
   return contents;
 }
 
-Expected<ReaderConfig> BuildRecord(const SettingsForm& form, const std::string& settingsPath) {
-  if (const std::optional<ReaderConfig> record = BuildReaderConfig(form))
+Expected<ReaderConfig> BuildRecord(const SettingsFileContents& file,
+                                   const std::string& settingsPath) {
+  ReaderConfigProblem problem;
+  if (const std::optional<ReaderConfig> record = BuildReaderConfig(file.form, &problem))
     return *record;
-  // Find the value that stopped the conversion, checking in the conversion's own order.
-  std::string problem = "a value cannot be converted";
-  for (const RecordField& field : kRecordFields) {
-    if (field.kind == Kind::List) {
-      const int position = form[static_cast<SL>(field.target)];
-      if (position < 0) {
-        problem = std::string(field.key) + " is -1 (nothing chosen), and the reader needs a choice";
-        break;
-      }
-      continue;
-    }
-    const std::string& text = form[static_cast<SF>(field.target)];
-    if (field.kind == Kind::Sentinel && !SentinelCode(text)) {
-      problem = DescribeFailure(field.key, text, "not a single-byte character");
-      break;
-    }
-    if (field.kind == Kind::Number && !ReadByteNumber(text)) {
-      problem = DescribeFailure(field.key, text, "not a number from 0 to 255");
-      break;
-    }
-  }
+  const std::string key(RecordKey(problem.recordByte));
+  const auto line = file.keyLines.find(key);
+  // Without the key's line the field keeps the value a read leaves it: empty.
+  const std::string where = line == file.keyLines.end()
+                                ? "no line gives " + key + ", so "
+                                : "line " + std::to_string(line->second) + " (" + key + "): ";
   return Failure{ExitCode::FileProblem, "The settings file " + settingsPath + " cannot be sent: " +
-                                            problem + ". Correct it and run again."};
+                                            where + problem.text + ". Correct it and run again."};
 }
 
-Expected<WritePlan> PlanWrite(const SettingsForm& form, const std::string& settingsPath,
+Expected<WritePlan> PlanWrite(const SettingsFileContents& file, const std::string& settingsPath,
                               const std::optional<std::string>& layoutPath) {
+  const SettingsForm& form = file.form;
   WritePlan plan;
   Expected<KeyMapTable> layout = LayoutFor(form.languageIndex, layoutPath, settingsPath);
   if (!layout)
@@ -223,7 +159,7 @@ Expected<WritePlan> PlanWrite(const SettingsForm& form, const std::string& setti
   for (std::size_t i = 0; i < plan.readerTexts.size(); ++i) {
     RepresentTransKeyCode(form[SettingTextField(static_cast<int>(i))], plan.readerTexts[i]);
   }
-  Expected<ReaderConfig> record = BuildRecord(form, settingsPath);
+  Expected<ReaderConfig> record = BuildRecord(file, settingsPath);
   if (!record)
     return record.failure();
   plan.record = *record;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ namespace krv::ctl {
 struct SettingsFileContents {
   SettingsForm form;
   std::vector<std::string> warnings;
+  // The line, counted from 1, that last gave each known key its value.
+  std::map<std::string, std::size_t, std::less<>> keyLines;
 };
 Expected<SettingsFileContents> ReadSettingsFile(const std::string& path);
 
@@ -31,12 +35,14 @@ struct WritePlan {
   ReaderConfig record{};
 };
 
-// The configuration record the form gives, or which value keeps it from being built.
-Expected<ReaderConfig> BuildRecord(const SettingsForm& form, const std::string& settingsPath);
+// The configuration record the file gives, or which value keeps it from being built: the core's
+// words for it, with the line of the file that holds the value.
+Expected<ReaderConfig> BuildRecord(const SettingsFileContents& file,
+                                   const std::string& settingsPath);
 
 // The layout table comes from the file's language: built in for English, read from
 // `layoutPath` for Others.
-Expected<WritePlan> PlanWrite(const SettingsForm& form, const std::string& settingsPath,
+Expected<WritePlan> PlanWrite(const SettingsFileContents& file, const std::string& settingsPath,
                               const std::optional<std::string>& layoutPath);
 
 // Sends the plan in the order of the window's Update: the layout table, strings 0 to 12, the
@@ -45,13 +51,5 @@ std::optional<std::string> SendPlan(USBIO& usb, const WritePlan& plan);
 
 // The reports SendPlan sends, without a reader: every report in order, as sent.
 std::vector<std::vector<std::uint8_t>> PlannedReports(const WritePlan& plan);
-
-// The settings-file key of each record byte, and how its value is shown.
-struct RecordField {
-  const char* key;
-  enum class Kind { List, Sentinel, Number } kind;
-  int target;  // SettingList for a list, SettingField otherwise
-};
-const std::array<RecordField, 16>& RecordFields();
 
 }  // namespace krv::ctl

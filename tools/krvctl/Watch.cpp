@@ -121,7 +121,7 @@ ReaderOutcome Provision(Backend& backend, const std::string& path, const Prepare
     outcome.failure = link.ExchangeFailure(*failedStep, true);
     return outcome;
   }
-  const Expected<ReaderContents> contents = ReadBack(link);
+  const Expected<ReaderContents> contents = link.ReadBack();
   if (!contents) {
     outcome.failure = contents.failure();
     return outcome;

@@ -3,7 +3,7 @@
 // Usage: bench_krvctl_find PATH/TO/krvctl
 #include <cstdio>
 
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 #include "tools/krvctl/bench/BenchSupport.h"
 
 namespace {
@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
                         i < kOtherInterfaces ? 0xC500u + i : 0x1Bu);
           folder.Write("class/hidraw" + std::to_string(i) + "/device/uevent", uevent);
         }
-        krv::ctl::SysfsDirectory directory(folder.Path("class"), folder.Path("dev"));
+        krv::SysfsDirectory directory(folder.Path("class"), folder.Path("dev"));
         const double sysfs = krv::ctl::bench::MedianMicroseconds(1001, [&] {
-          if (!krv::ctl::ChooseReader(directory, std::nullopt))
+          if (!krv::ChooseReader(directory, std::nullopt))
             std::abort();
         });
 

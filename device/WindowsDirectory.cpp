@@ -1,4 +1,4 @@
-#include "tools/krvctl/WindowsDirectory.h"
+#include "device/WindowsDirectory.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@ extern "C" {
 #include <cctype>
 #include <charconv>
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 // ERROR_NO_SUCH_DEVICE, which MinGW's headers lack: what an unplugged device's path answers.
@@ -149,7 +149,7 @@ OpenCheck WindowsDirectory::CheckOpen(const std::string& path) {
       case ERROR_ACCESS_DENIED:
         return {OpenState::NoPermission, detail, NoPermissionFix()};
       case ERROR_SHARING_VIOLATION:
-        return {OpenState::BusyOrFailing, detail, BusyFix()};
+        return {OpenState::BusyOrFailing, detail, BusyFix(), true};
       case ERROR_FILE_NOT_FOUND:
       case ERROR_PATH_NOT_FOUND:
       case ERROR_DEVICE_NOT_CONNECTED:
@@ -179,4 +179,4 @@ std::string WindowsDirectory::NoInterfacesMessage() const {
          "Manager shows whether Windows saw it.";
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

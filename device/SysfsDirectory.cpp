@@ -1,4 +1,4 @@
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 constexpr std::string_view kHidIdKey = "HID_ID=";
@@ -101,7 +101,7 @@ OpenCheck SysfsDirectory::CheckOpen(const std::string& path) {
       case ENXIO:
         return {OpenState::Gone, detail, {}};
       case EBUSY:
-        return {OpenState::BusyOrFailing, detail, BusyFix()};
+        return {OpenState::BusyOrFailing, detail, BusyFix(), true};
       default:
         return {OpenState::BusyOrFailing, detail, FailingFix()};
     }
@@ -133,4 +133,4 @@ std::string SysfsDirectory::NoInterfacesMessage() const {
          " is empty). Plug the reader in; `dmesg | tail` shows whether the system saw it.";
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -1,4 +1,4 @@
-#include "tools/krvctl/SimulatedState.h"
+#include "device/SimulatedState.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,9 +12,12 @@
 #include "files/FileBytes.h"
 #include "files/FileLock.h"
 #include "notation/CodePage.h"
+#include "notation/HexText.h"
 
-namespace krv::ctl {
+namespace krv {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // A mistake in the state file, found while building the host: where and what.
 struct StateError {
@@ -309,22 +312,24 @@ std::string Reason(const std::exception& e) {
 
 }  // namespace
 
-Expected<std::unique_ptr<SimulatedState>> SimulatedState::Load(const std::string& path) {
+std::unique_ptr<SimulatedState> SimulatedState::Load(const std::string& path,
+                                                     std::string& problem) {
   std::error_code error;
   const auto fsPath = std::filesystem::path(std::u8string(path.begin(), path.end()));
   if (!std::filesystem::exists(fsPath, error) && !error)
-    return Parse(path, std::nullopt);
+    return Parse(path, std::nullopt, problem);
   std::string why;
   const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path, why);
   if (!bytes) {
-    return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
-                                            " cannot be read: " + why + kStateAdvice};
+    problem = "The simulated reader's state " + path + " cannot be read: " + why + kStateAdvice;
+    return nullptr;
   }
-  return Parse(path, *bytes);
+  return Parse(path, *bytes, problem);
 }
 
-Expected<std::unique_ptr<SimulatedState>> SimulatedState::Parse(
-    const std::string& path, const std::optional<std::vector<std::uint8_t>>& bytes) {
+std::unique_ptr<SimulatedState> SimulatedState::Parse(
+    const std::string& path, const std::optional<std::vector<std::uint8_t>>& bytes,
+    std::string& problem) {
   std::unique_ptr<SimulatedState> state(new SimulatedState(path));
   if (!bytes) {
     state->document_ = FactoryDocument();
@@ -333,13 +338,14 @@ Expected<std::unique_ptr<SimulatedState>> SimulatedState::Parse(
     try {
       state->document_ = Json::parse(bytes->begin(), bytes->end());
     } catch (const Json::parse_error& e) {
-      return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
-                                              " is not valid JSON (at " +
-                                              LineAndColumn(*bytes, e.byte) + ")" + kStateAdvice};
+      problem = "The simulated reader's state " + path + " is not valid JSON (at " +
+                LineAndColumn(*bytes, e.byte) + ")" + kStateAdvice;
+      return nullptr;
     } catch (const std::exception& e) {
       // A number beyond what a double holds (1e400), and whatever else the parser refuses.
-      return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
-                                              " cannot be used: " + Reason(e) + kStateAdvice};
+      problem =
+          "The simulated reader's state " + path + " cannot be used: " + Reason(e) + kStateAdvice;
+      return nullptr;
     }
   }
   try {
@@ -347,11 +353,12 @@ Expected<std::unique_ptr<SimulatedState>> SimulatedState::Parse(
     for (const Interface& entry : state->interfaces_)
       state->savedMemory_.push_back(entry.reader ? state->Memory(entry) : Json());
   } catch (const StateError& e) {
-    return Failure{ExitCode::StateFile, "The simulated reader's state " + path + ": " + e.where +
-                                            " " + e.what + kStateAdvice};
+    problem = "The simulated reader's state " + path + ": " + e.where + " " + e.what + kStateAdvice;
+    return nullptr;
   } catch (const std::exception& e) {
-    return Failure{ExitCode::StateFile, "The simulated reader's state " + path +
-                                            " cannot be used: " + Reason(e) + kStateAdvice};
+    problem =
+        "The simulated reader's state " + path + " cannot be used: " + Reason(e) + kStateAdvice;
+    return nullptr;
   }
   return state;
 }
@@ -442,15 +449,17 @@ std::string SimulatedState::Serialized() {
   return Text(document_);
 }
 
-Expected<std::string> SimulatedState::Merged(const std::vector<const Interface*>& changed,
-                                             std::optional<std::string>& onDisk) {
-  Expected<std::unique_ptr<SimulatedState>> loaded = Load(path_);
+std::optional<std::string> SimulatedState::Merged(const std::vector<const Interface*>& changed,
+                                                  std::optional<std::string>& onDisk,
+                                                  std::string& problem) {
+  std::string why;
+  const std::unique_ptr<SimulatedState> loaded = Load(path_, why);
   if (!loaded) {
-    return Failure{ExitCode::StateFile,
-                   "The simulated reader's state was not saved to " + path_ +
-                       ", as the file has changed meanwhile: " + loaded.failure().message};
+    problem = "The simulated reader's state was not saved to " + path_ +
+              ", as the file has changed meanwhile: " + why;
+    return std::nullopt;
   }
-  SimulatedState& now = **loaded;
+  SimulatedState& now = *loaded;
   onDisk = now.savedText_;
   // Deleted meanwhile, or never made: it starts again from what this program has.
   if (!now.savedText_)
@@ -472,7 +481,7 @@ Expected<std::string> SimulatedState::Merged(const std::vector<const Interface*>
   return Text(now.document_);
 }
 
-Status SimulatedState::Save() {
+std::optional<std::string> SimulatedState::Save() {
   std::vector<const Interface*> changed;
   for (std::size_t i = 0; i < interfaces_.size(); ++i) {
     if (interfaces_[i].reader && Memory(interfaces_[i]) != savedMemory_[i])
@@ -484,22 +493,19 @@ Status SimulatedState::Save() {
     return std::nullopt;
   std::string error;
   const std::optional<FileLock> lock = FileLock::Acquire(path_, error);
-  if (!lock) {
-    return Failure{ExitCode::StateFile,
-                   "The simulated reader's state was not saved to " + path_ + ": " + error + "."};
-  }
+  if (!lock)
+    return "The simulated reader's state was not saved to " + path_ + ": " + error + ".";
   // Read again under the lock: another program may have saved its readers since this one read
   // the file.
   std::optional<std::string> onDisk;
-  const Expected<std::string> text = Merged(changed, onDisk);
+  const std::optional<std::string> text = Merged(changed, onDisk, error);
   if (!text)
-    return text.failure();
+    return error;
   if (onDisk != *text &&
       !ReplaceFileBytes(
           path_, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
           error)) {
-    return Failure{ExitCode::StateFile,
-                   "The simulated reader's state was not saved to " + path_ + ": " + error + "."};
+    return "The simulated reader's state was not saved to " + path_ + ": " + error + ".";
   }
   savedText_ = *text;
   for (std::size_t i = 0; i < interfaces_.size(); ++i) {
@@ -509,13 +515,12 @@ Status SimulatedState::Save() {
   return std::nullopt;
 }
 
-Status SimulatedState::CheckWritable() const {
+std::optional<std::string> SimulatedState::CheckWritable() const {
   std::string error;
   if (CanReplaceFile(path_, error))
     return std::nullopt;
-  return Failure{ExitCode::StateFile, "The simulated reader's state " + path_ +
-                                          " cannot be written: " + error +
-                                          ". Choose a file in a folder this user may write to."};
+  return "The simulated reader's state " + path_ + " cannot be written: " + error +
+         ". Choose a file in a folder this user may write to.";
 }
 
 void SimulatedState::NextPoll() {
@@ -559,7 +564,7 @@ OpenCheck SimulatedState::CheckOpen(const std::string& path) {
     case Access::Denied:
       return {OpenState::NoPermission, "Permission denied", NoPermissionFix()};
     case Access::Busy:
-      return {OpenState::BusyOrFailing, "Device or resource busy", BusyFix()};
+      return {OpenState::BusyOrFailing, "Device or resource busy", BusyFix(), true};
     case Access::Failing:
       return {OpenState::BusyOrFailing, "its report descriptor cannot be read", FailingFix()};
   }
@@ -572,4 +577,4 @@ std::string SimulatedState::NoInterfacesMessage() const {
          "and \"plugAtPoll\").";
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -1,12 +1,12 @@
 // Finding readers on Linux from what the kernel publishes in sysfs, without opening anything.
-#include "tools/krvctl/SysfsDirectory.h"
+#include "device/SysfsDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,7 +86,7 @@ TEST_F(SysfsDirectoryTest, ChoosesTheOneReaderAmongOtherDevices) {
     AddNode("hidraw" + std::to_string(i), "0003:0000046D:0000C5" + std::to_string(10 + i));
   AddNode("hidraw20", "0003:00000D3A:0000001B");
   SysfsDirectory directory = Directory();
-  const Expected<std::string> reader = ChooseReader(directory, std::nullopt);
+  const ReaderChoice reader = ChooseReader(directory, std::nullopt);
   ASSERT_TRUE(reader);
   EXPECT_EQ(*reader, Dev("hidraw20"));
 }
@@ -109,4 +109,4 @@ TEST_F(SysfsDirectoryTest, TellsAVanishedNodeFromOneThatIsNotAHidDevice) {
 }
 
 }  // namespace
-}  // namespace krv::ctl
+}  // namespace krv

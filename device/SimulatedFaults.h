@@ -8,7 +8,7 @@
 #include "device/HidPlatform.h"
 #include "device/SimulatedHost.h"
 
-namespace krv::ctl {
+namespace krv {
 
 // What can go wrong with one simulated reader: the n-th call of a kind made to it fails, or it
 // is unplugged after it has answered so many feature reports.
@@ -55,4 +55,4 @@ class SimulatedFaults : public HidPlatform {
   std::map<PreparsedHandle, std::string> preparsed_;
 };
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -1,8 +1,8 @@
-#include "tools/krvctl/SimulatedFaults.h"
+#include "device/SimulatedFaults.h"
 
 #include <algorithm>
 
-namespace krv::ctl {
+namespace krv {
 
 bool SimulatedFaults::Fails(const std::string& path, HidCall call) {
   const auto reader = faults_.find(path);
@@ -95,4 +95,4 @@ bool SimulatedFaults::getFeature(PlatformHandle handle, std::uint8_t* report, st
   return ok;
 }
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "device/ReaderDirectory.h"
 #include "device/WindowsHidPlatform.h"
-#include "tools/krvctl/ReaderDirectory.h"
 
-namespace krv::ctl {
+namespace krv {
 
 // The HID interfaces of a Windows host: the device interface paths of SetupAPI's HID class, the
 // very list the reader search walks, with the IDs the HID library gives for a handle opened
@@ -32,4 +32,4 @@ std::optional<HidIds> ParseInterfacePathIds(std::string_view path);
 // given for ("Access is denied (ERROR_ACCESS_DENIED)").
 std::string WindowsErrorText(unsigned long error);
 
-}  // namespace krv::ctl
+}  // namespace krv

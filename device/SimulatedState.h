@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "device/SimulatedHost.h"
-#include "tools/krvctl/Failure.h"
-#include "tools/krvctl/Output.h"
-#include "tools/krvctl/ReaderDirectory.h"
-#include "tools/krvctl/SimulatedFaults.h"
+#include <nlohmann/json.hpp>
 
-namespace krv::ctl {
+#include "device/ReaderDirectory.h"
+#include "device/SimulatedFaults.h"
+#include "device/SimulatedHost.h"
+
+namespace krv {
 
 // The simulated readers of --simulated STATE.json: their memory (record, strings, layout table,
 // firmware text), the other HID interfaces beside them, and the faults to inject, all read from
@@ -21,23 +21,26 @@ namespace krv::ctl {
 // commands); each keeps the readers it changed and leaves the others as the file has them.
 class SimulatedState : public ReaderDirectory {
  public:
-  // A missing file gives one factory-fresh reader, and the file is created by Save.
-  static Expected<std::unique_ptr<SimulatedState>> Load(const std::string& path);
+  // A missing file gives one factory-fresh reader, and the file is created by Save. Null when the
+  // file cannot be used, and `problem` says why and what to do.
+  static std::unique_ptr<SimulatedState> Load(const std::string& path, std::string& problem);
   // The same from the file's bytes (nullopt: no file yet); `path` is where Save writes.
-  static Expected<std::unique_ptr<SimulatedState>> Parse(
-      const std::string& path, const std::optional<std::vector<std::uint8_t>>& bytes);
+  static std::unique_ptr<SimulatedState> Parse(
+      const std::string& path, const std::optional<std::vector<std::uint8_t>>& bytes,
+      std::string& problem);
 
   // Where the commands send their reports: the simulated host behind the readers' faults.
   HidPlatform& platform() { return faults_; }
   // Writes the memory of the readers changed since the last save back to the file, under the
   // file's lock and into the file as it is now, so that what another program saved meanwhile
   // stays; the file is replaced only once the new one is complete. A missing file is created
-  // with every reader; nothing changed and a file there: nothing is done.
-  Status Save();
-  // Failure when Save could not write the file now (its folder is missing or takes no file, the
-  // file is read-only or no file at all), so that a program that runs for long refuses the file
-  // before any work rather than losing the work at its end.
-  Status CheckWritable() const;
+  // with every reader; nothing changed and a file there: nothing is done. Returns what kept the
+  // file from being saved, nullopt once it is.
+  std::optional<std::string> Save();
+  // Why Save could not write the file now (its folder is missing or takes no file, the file is
+  // read-only or no file at all), so that a program that runs for long refuses the file before
+  // any work rather than losing the work at its end; nullopt when it could.
+  std::optional<std::string> CheckWritable() const;
   // The state file's text with every reader's memory, as Save makes a file that is not there.
   std::string Serialized();
   // watch looks for readers again: those due now are plugged in or out.
@@ -58,15 +61,18 @@ class SimulatedState : public ReaderDirectory {
   };
 
  private:
+  using Json = nlohmann::ordered_json;
+
   explicit SimulatedState(std::string path) : path_(std::move(path)), faults_(host_) {}
   void Build();
   const Interface* Find(const std::string& path) const;
   // The memory of the reader of `entry` as the file keeps it.
   Json Memory(const Interface& entry) const;
   // The file's text with this program's changed readers put into the file as it is now, which
-  // `onDisk` gets (nullopt: there is no file).
-  Expected<std::string> Merged(const std::vector<const Interface*>& changed,
-                               std::optional<std::string>& onDisk);
+  // `onDisk` gets (nullopt: there is no file); nullopt with the `problem` when the file as it is
+  // now cannot be read.
+  std::optional<std::string> Merged(const std::vector<const Interface*>& changed,
+                                    std::optional<std::string>& onDisk, std::string& problem);
 
   std::string path_;
   // The file's text as last read or saved, once there is a file.
@@ -81,4 +87,4 @@ class SimulatedState : public ReaderDirectory {
   unsigned polls_ = 0;
 };
 
-}  // namespace krv::ctl
+}  // namespace krv

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "device/HidrawPlatform.h"
-#include "tools/krvctl/ReaderDirectory.h"
+#include "device/ReaderDirectory.h"
 
-namespace krv::ctl {
+namespace krv {
 
 // The HID interfaces of a Linux host: the hidraw nodes, with the IDs that the kernel publishes
 // for each in sysfs. Reading those needs no access to the devices themselves, so finding the
@@ -31,4 +31,4 @@ class SysfsDirectory : public ReaderDirectory {
 // ("HID_ID=0003:00000D3A:0000001B": bus, vendor, product in hex).
 std::optional<HidIds> ParseHidId(std::string_view uevent);
 
-}  // namespace krv::ctl
+}  // namespace krv
