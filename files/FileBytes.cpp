@@ -160,7 +160,7 @@ bool OrdinaryFileExists(const std::string& path) {
 namespace detail {
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error, RenameCall rename) {
+                      std::string& error, RenameCall rename, FileAccess) {
   const fs::path target = ToPath(path);
   std::error_code code;
   const fs::file_status status = fs::status(target, code);
@@ -215,9 +215,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error =
-        errno == ENOENT ? std::string(kFileDoesNotExist)
-                        : "it cannot be opened (" + SystemReason(errno) + ")";
+    error = errno == ENOENT ? std::string(kFileDoesNotExist)
+                            : "it cannot be opened (" + SystemReason(errno) + ")";
     return std::nullopt;
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -261,7 +260,7 @@ bool OrdinaryFileExists(const std::string& path) {
 namespace detail {
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error, RenameCall rename) {
+                      std::string& error, RenameCall rename, FileAccess access) {
   const std::optional<std::string> followed = FollowLinks(path, error);
   if (!followed)
     return false;
@@ -290,8 +289,9 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
   const std::string temporary = TemporaryBeside(target);
   // Until it has the target's permissions the new file is readable by its owner only, so a
   // private file is never briefly open to others; a new file gets what the umask allows.
+  const bool ownerOnly = access == FileAccess::OwnerOnly;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        exists ? 0600 : 0666);
+                        exists || ownerOnly ? 0600 : 0666);
   if (fd < 0) {
     error = "the file cannot be created there (" + SystemReason(errno) + ")";
     return false;
@@ -314,7 +314,7 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
         // Kept as this user's.
       }
     }
-    if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+    if (::fchmod(fd, ownerOnly ? 0600 : existing.st_mode & 07777) != 0) {
       const int number = errno;
       ::close(fd);
       return fail("the file's permissions cannot be kept (" + SystemReason(number) + ")");
@@ -339,8 +339,8 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
 #endif
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error) {
-  return detail::ReplaceFileBytes(path, bytes, error, RenameReplacing);
+                      std::string& error, FileAccess access) {
+  return detail::ReplaceFileBytes(path, bytes, error, RenameReplacing, access);
 }
 
 }  // namespace krv
