@@ -29,12 +29,12 @@
 #include <utility>
 
 #include "app/SettingTextEditing.h"
-#include "app/UserStore.h"
 #include "app/dialogs/DialogFit.h"
 #include "files/DefaultSettingFile.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
 #include "files/SettingFile.h"
+#include "files/UserStore.h"
 
 namespace krv {
 
@@ -62,8 +62,6 @@ constexpr int kSentinelColumnLeft[] = {1320, 2175, 3030, 3885};
 
 const QColor kPaneGrey(0xE0, 0xE0, 0xE0);
 constexpr const char* kTagProperty = "Tag";
-const QString kUserSection = QStringLiteral("KeyCode");
-const QString kKeyFileKey = QStringLiteral("File");
 const QString kDefaultKeyFileName = QStringLiteral("germany.key");
 const QString kApplicationTitle = QStringLiteral("USB");
 const QString kDeviceFound = QStringLiteral("Device Found\r\n");
@@ -672,9 +670,10 @@ void MainWindow::Load() {
   setWindowTitle(
       kDesignedCaption +
       QStringLiteral(" V%1.%2R%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
-  txtKeyFile_->setPlainText(store_.Get(
-      kUserSection, kKeyFileKey,
-      QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + kDefaultKeyFileName)));
+  const std::optional<std::string> keyFile = store_.Read(kUserStoreSection, kLayoutFileKey).text;
+  txtKeyFile_->setPlainText(
+      keyFile ? QString::fromStdString(*keyFile)
+              : QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + kDefaultKeyFileName));
   uxTab_->setCurrentIndex(0);
   FillModeLists();
   Timer1_->start();
@@ -895,7 +894,7 @@ void MainWindow::SelectKeyFile() {
     return;
   }
   txtKeyFile_->setPlainText(QString::fromStdString(path));
-  if (!store_.Set(kUserSection, kKeyFileKey, QString::fromStdString(path))) {
+  if (!store_.Write(kUserStoreSection, kLayoutFileKey, path)) {
     prompter_.MessageBox("The layout file " + path +
                              " is used now, but it could not be remembered for the next start: "
                              "your settings file cannot be written.",

@@ -1,10 +1,13 @@
 // Stores as the window wrote them with Qt's settings class, before the store moved into the core:
-// the operator's layout file and JIS2 password in them must read back exactly.
+// the operator's layout file and JIS2 password in them must read back exactly, and the core must
+// write them as Qt did.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
-#include "files/IniFile.h"
+#include "files/FileBytes.h"
+#include "files/UserStore.h"
 
 namespace krv {
 namespace {
@@ -36,15 +39,39 @@ std::string FixturePath(const char* file) {
 }
 
 TEST(WindowWrittenStores, ReadBackExactly) {
-  for (const WrittenStore& store : kWrittenStores) {
-    SCOPED_TRACE(store.file);
-    const StoredText layout = IniFileValue(FixturePath(store.file), "KeyCode", "File");
-    const StoredText password = IniFileValue(FixturePath(store.file), "KeyCode", "JIS2PWD");
+  for (const WrittenStore& written : kWrittenStores) {
+    SCOPED_TRACE(written.file);
+    const UserStore store(FixturePath(written.file));
+    const StoredText layout = store.Read("KeyCode", "File");
+    const StoredText password = store.Read("KeyCode", "JIS2PWD");
     EXPECT_EQ(layout.problem, "");
-    EXPECT_EQ(layout.text, store.layoutFile);
+    EXPECT_EQ(layout.text, written.layoutFile);
     EXPECT_EQ(password.problem, "");
-    EXPECT_EQ(password.text, store.scrambledPassword);
+    EXPECT_EQ(password.text, written.scrambledPassword);
   }
+}
+
+// Storing the same values again changes no byte: the core quotes and escapes each value as Qt
+// did, and leaves the rest of the file (another section, the empty line before it) as it was.
+TEST(WindowWrittenStores, StoringTheSameValuesChangesNoByte) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("krv-written-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(folder);
+  for (const WrittenStore& written : kWrittenStores) {
+    SCOPED_TRACE(written.file);
+    const std::string copy = (folder / written.file).string();
+    const std::optional<std::vector<std::uint8_t>> original =
+        ReadFileBytes(FixturePath(written.file));
+    ASSERT_TRUE(original);
+    std::string error;
+    ASSERT_TRUE(ReplaceFileBytes(copy, *original, error)) << error;
+    UserStore store(copy);
+    ASSERT_TRUE(store.Write("KeyCode", "JIS2PWD", written.scrambledPassword, error)) << error;
+    ASSERT_TRUE(store.Write("KeyCode", "File", written.layoutFile, error)) << error;
+    EXPECT_EQ(ReadFileBytes(copy), original);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "files/UserStoreWindows.h"
 #endif
 
 #include <cstdio>
@@ -10,8 +12,6 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
-
-#include "tools/krvctl/WindowStore.h"
 
 namespace krv::ctl::test {
 
