@@ -30,13 +30,13 @@
 #include <utility>
 
 #include "app/SettingTextEditing.h"
-#include "app/UserStore.h"
 #include "app/dialogs/DialogFit.h"
 #include "device/ReaderDirectory.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
 #include "files/SettingFile.h"
 #include "files/ShippedFiles.h"
+#include "files/UserStore.h"
 
 namespace krv {
 
@@ -64,8 +64,6 @@ constexpr int kSentinelColumnLeft[] = {1320, 2175, 3030, 3885};
 
 const QColor kPaneGrey(0xE0, 0xE0, 0xE0);
 constexpr const char* kTagProperty = "Tag";
-const QString kUserSection = QStringLiteral("KeyCode");
-const QString kKeyFileKey = QStringLiteral("File");
 const QString kApplicationTitle = QStringLiteral("USB");
 const QString kDeviceFound = QStringLiteral("Device Found\r\n");
 const QString kDeviceNotFound = QStringLiteral("Device not found\r\n");
@@ -696,9 +694,12 @@ void MainWindow::Load() {
   setWindowTitle(
       kDesignedCaption +
       QStringLiteral(" V%1.%2R%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
-  // The shipped German layout where the installation put it; where there is none, the program's
-  // folder, so that the operator sees where the file is expected.
-  const std::optional<std::string> shippedLayout = FindShippedFile(kGermanLayoutFileName);
+  // The operator's own layout file when one was chosen before; otherwise the shipped German
+  // layout where the installation put it, or, where there is none, the program's folder, so that
+  // the operator sees where the file is expected.
+  const std::optional<std::string> keyFile = store_.Read(kUserStoreSection, kLayoutFileKey).text;
+  const std::optional<std::string> shippedLayout =
+      keyFile ? std::nullopt : FindShippedFile(kGermanLayoutFileName);
   const QString germanLayout =
       shippedLayout
           ? QString::fromStdString(*shippedLayout)
@@ -706,7 +707,7 @@ void MainWindow::Load() {
                 programFolder_ + QLatin1Char('/') +
                 QString::fromLatin1(kGermanLayoutFileName.data(),
                                     static_cast<qsizetype>(kGermanLayoutFileName.size())));
-  txtKeyFile_->setPlainText(store_.Get(kUserSection, kKeyFileKey, germanLayout));
+  txtKeyFile_->setPlainText(keyFile ? QString::fromStdString(*keyFile) : germanLayout);
   uxTab_->setCurrentIndex(0);
   FillModeLists();
   Timer1_->start();
@@ -934,7 +935,7 @@ void MainWindow::SelectKeyFile() {
     return;
   }
   txtKeyFile_->setPlainText(QString::fromStdString(path));
-  if (!store_.Set(kUserSection, kKeyFileKey, QString::fromStdString(path))) {
+  if (!store_.Write(kUserStoreSection, kLayoutFileKey, path)) {
     prompter_.MessageBox("The layout file " + path +
                              " is used now, but it could not be remembered for the next start: "
                              "your settings file cannot be written.",

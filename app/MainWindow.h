@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/ReadModeLock.h"
-#include "app/UserStorePasswordEntry.h"
 #include "app/dialogs/AsciiTableDialog.h"
 #include "device/USBIO.h"
 #include "files/Prompter.h"
 #include "files/ShippedFiles.h"
+#include "jis2lock/UserStorePasswordEntry.h"
 #include "settings/SettingsForm.h"
 #include "settings/UpdateRestore.h"
 

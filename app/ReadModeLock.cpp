@@ -1,11 +1,11 @@
 #include "app/ReadModeLock.h"
 
-#include <QSettings>
+#include "files/UserStore.h"
 
 namespace krv {
 
 QString DefaultSystemSettingsFile() {
-  return QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("USB")).fileName();
+  return QString::fromStdString(SystemStoreFile());
 }
 
 BuiltInPasswords LoadBuiltInPasswords(const QString& systemFile) {

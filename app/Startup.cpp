@@ -9,9 +9,9 @@
 #include "app/MainWindow.h"
 #include "app/QtPauser.h"
 #include "app/QtPrompter.h"
-#include "app/UserStore.h"
 #include "device/USBIO.h"
 #include "files/ShippedFiles.h"
+#include "files/UserStore.h"
 
 #include "app/SimulatedReaders.h"
 #ifdef _WIN32

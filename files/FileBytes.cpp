@@ -213,7 +213,7 @@ bool OrdinaryFileExists(const std::string& path) {
 namespace detail {
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error, RenameCall rename) {
+                      std::string& error, RenameCall rename, FileAccess) {
   if (!CheckTarget(path, error))
     return false;
   std::error_code code;
@@ -321,7 +321,7 @@ bool OrdinaryFileExists(const std::string& path) {
 namespace detail {
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error, RenameCall rename) {
+                      std::string& error, RenameCall rename, FileAccess access) {
   const std::optional<Target> checked = CheckTarget(path, error);
   if (!checked)
     return false;
@@ -332,8 +332,9 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
   const std::string temporary = TemporaryBeside(target);
   // Until it has the target's permissions the new file is readable by its owner only, so a
   // private file is never briefly open to others; a new file gets what the umask allows.
+  const bool ownerOnly = access == FileAccess::OwnerOnly;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        exists ? 0600 : 0666);
+                        exists || ownerOnly ? 0600 : 0666);
   if (fd < 0) {
     error = "the file cannot be created there (" + SystemReason(errno) + ")";
     return false;
@@ -356,7 +357,7 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
         // Kept as this user's.
       }
     }
-    if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+    if (::fchmod(fd, ownerOnly ? 0600 : existing.st_mode & 07777) != 0) {
       const int number = errno;
       ::close(fd);
       return fail("the file's permissions cannot be kept (" + SystemReason(number) + ")");
@@ -399,8 +400,8 @@ bool CanReplaceFile(const std::string& path, std::string& error) {
 #endif
 
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error) {
-  return detail::ReplaceFileBytes(path, bytes, error, RenameReplacing);
+                      std::string& error, FileAccess access) {
+  return detail::ReplaceFileBytes(path, bytes, error, RenameReplacing, access);
 }
 
 }  // namespace krv

@@ -31,14 +31,23 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);
 // True when an ordinary file of that name exists (a folder does not count).
 bool OrdinaryFileExists(const std::string& path);
 
+// Who may read the file that ReplaceFileBytes leaves.
+enum class FileAccess {
+  // A replaced file keeps its permissions; a new one gets what the umask allows.
+  AsBefore,
+  // Its owner alone (0600), from the moment the new file exists: for a file holding a secret.
+  // Windows keeps access in the folder's rights instead, and this changes nothing there.
+  OwnerOnly,
+};
+
 // Writes the bytes to a new file beside `path` and then renames it over `path`, so that the file
 // being replaced stays whole until the new one is complete and on the disk. A symbolic link is
-// followed and the file it names replaced; that file keeps its permissions (and its owner where
-// the user may give it). Anything but an ordinary file, and a file the user may not write, is
-// refused. On failure nothing at `path` has changed, no temporary file is left, and `error` says
-// why.
+// followed and the file it names replaced; that file keeps its owner where the user may give it,
+// and its permissions as `access` says. Anything but an ordinary file, and a file the user may
+// not write, is refused. On failure nothing at `path` has changed, no temporary file is left,
+// and `error` says why.
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error);
+                      std::string& error, FileAccess access = FileAccess::AsBefore);
 
 // True when ReplaceFileBytes could replace (or create) the file now: it is an ordinary file the
 // user may write, or none yet, and its folder takes a new file. Nothing is left changed. A
@@ -50,7 +59,8 @@ namespace detail {
 // The rename step, replaceable so that tests can make it fail as a full or vanished disk would.
 using RenameCall = int (*)(const char* from, const char* to);
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string& error, RenameCall rename);
+                      std::string& error, RenameCall rename,
+                      FileAccess access = FileAccess::AsBefore);
 }  // namespace detail
 
 }  // namespace krv

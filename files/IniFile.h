@@ -5,13 +5,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krv {
 
 // The per-user store and the administrator's system-wide file are INI files as Qt's settings
-// class writes them: quotes, backslash escapes, "@" marking Qt's own types, a value continued
-// after a backslash. They are read here without Qt, so that the command line and the window's
-// password check read them alike.
+// class writes them (see IniText.h for the quoting and escapes). Lines end at CR LF, at LF and at
+// CR alike, even inside an unclosed quote; a backslash at the very end of a line continues it
+// with the next line, whose leading blanks are kept, and at the end of the file continues it with
+// nothing. A ";" outside quotes starts a comment to the end of its line. Section and key names
+// match exactly, letter case included; of two equal keys the last counts.
 
 // A value read from a store: its text, or nothing when the value is not there. `problem` says
 // why the store itself cannot be used; a store with a problem holds no value at all, so that a
@@ -29,5 +32,15 @@ StoredText IniValue(std::span<const std::uint8_t> file, std::string_view section
 // The same from the file at `path`. A file that does not exist holds nothing; one that exists
 // but cannot be read, or holds no INI text, gives a problem that names it and says why.
 StoredText IniFileValue(const std::string& path, std::string_view section, std::string_view key);
+
+// The INI bytes with `section`/`key` holding `value`, written as Qt writes it. Every other line
+// stays as it was, byte for byte: the key's own line is replaced where it is, a new key goes
+// after the last key of its section, a new section at the end. New lines end as the file's first
+// line does (a new file's as Qt ends them on this system). Bytes that are no INI file give
+// nullopt and `problem` says why: what cannot be read cannot be edited safely.
+std::optional<std::vector<std::uint8_t>> IniWithValue(std::span<const std::uint8_t> file,
+                                                      std::string_view section,
+                                                      std::string_view key, std::string_view value,
+                                                      std::string& problem);
 
 }  // namespace krv

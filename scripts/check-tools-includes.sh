@@ -6,12 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Exact "file header" pairs allowed for now, each with its reason. The per-user store's readers
-# are being moved out of krvctl on a branch of their own; until then the window's cross-check of
-# the store reads krvctl's reader.
-allowed=(
-  "tests/app/WindowStoreTest.cpp tools/krvctl/WindowStore.h"
-)
+# Exact "file header" pairs allowed, each with its reason (none today).
+allowed=()
 
 # The program folder under tools/ that `file` may include from, or nothing.
 may_include() {

@@ -25,11 +25,11 @@
 #include "app/FontConfigWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "app/UserStore.h"
 #include "device/SimulatedHost.h"
 #include "files/FileBytes.h"
 #include "files/SettingFile.h"
 #include "files/ShippedFiles.h"
+#include "files/UserStore.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "startup: no folder with a default settings file\n");
     return 1;
   }
-  krv::UserStore store(folder + QStringLiteral("/USB.ini"));
+  krv::UserStore store((folder + QStringLiteral("/USB.ini")).toStdString());
   krv::SimulatedHost host;
   host.addOtherDevices(2);
   host.addReader();

@@ -20,10 +20,10 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "app/UserStore.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
 #include "files/SettingFile.h"
+#include "files/UserStore.h"
 #include "tests/support/RecordingPauser.h"
 #include "tests/support/ScriptedPrompter.h"
 
@@ -35,7 +35,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(temp.isValid());
-    store = std::make_unique<UserStore>(temp.filePath(QStringLiteral("USB.ini")));
+    store = std::make_unique<UserStore>(temp.filePath(QStringLiteral("USB.ini")).toStdString());
     usb.InitDeviceLink();
     const std::vector<std::uint8_t> initial = *WriteSettingFileBytes(SettingsForm::Initial());
     WriteDefaultSettingFile(std::string(initial.begin(), initial.end()));

@@ -92,7 +92,7 @@ TEST_F(DefaultSettingFileSearchTest, TheLayoutPathIsTheFirstShippedGermanLayoutF
   EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), layoutIn(ProgramFolder()));
 
   // The operator's own choice wins over every shipped file.
-  store->Set(QStringLiteral("KeyCode"), QStringLiteral("File"), QStringLiteral("/mine/fr.key"));
+  ASSERT_TRUE(store->Write(krv::kUserStoreSection, krv::kLayoutFileKey, "/mine/fr.key"));
   OpenWith(folders);
   EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), QStringLiteral("/mine/fr.key"));
   EXPECT_TRUE(prompter.asked.empty());

@@ -92,7 +92,8 @@ TEST_F(Jis2WindowTest, APasswordChangedThroughTheWindowIsKeptScrambledForTheUser
   Click(kChangeMode);
   EXPECT_EQ(Written(), "unchanged") << "a change of password writes nothing to the reader";
 
-  const QString stored = store->Get(QStringLiteral("KeyCode"), QStringLiteral("JIS2PWD"));
+  const QString stored =
+      QString::fromStdString(store->Read("KeyCode", "JIS2PWD").text.value_or(""));
   EXPECT_EQ(DecodePassword(stored.toStdString()), "n3w");
   EXPECT_FALSE(stored.contains(QStringLiteral("n3w")));
 

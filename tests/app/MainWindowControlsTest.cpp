@@ -288,8 +288,9 @@ TEST_F(ControlsTest, KeyFileComesFromTheStoreOrDefaultsToTheProgramFolder) {
   };
   for (const KeyFileCase& c : cases) {
     SCOPED_TRACE(c.description);
-    if (c.stored)
-      store->Set(QStringLiteral("KeyCode"), QStringLiteral("File"), c.stored);
+    if (c.stored) {
+      ASSERT_TRUE(store->Write("KeyCode", "File", c.stored));
+    }
     Open();
     const QString expected = c.expected
                                  ? QString::fromUtf8(c.expected)

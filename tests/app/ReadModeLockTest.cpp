@@ -8,12 +8,12 @@
 #include <string>
 
 #include "app/ReadModeLock.h"
-#include "app/UserStore.h"
-#include "app/UserStorePasswordEntry.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
 #include "files/FileBytes.h"
+#include "files/UserStore.h"
 #include "jis2lock/Pbkdf2.h"
+#include "jis2lock/UserStorePasswordEntry.h"
 #include "tests/app/dialogs/DialogDriver.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
 #include "tests/jis2lock/KnownPasswords.h"
@@ -174,7 +174,7 @@ TEST_F(ReadModeLockTest, AStoreThatCannotBeReadOpensTheLockForNoPassword) {
     QDir(temp.filePath(QStringLiteral("config"))).removeRecursively();
     QDir().mkpath(temp.filePath(QStringLiteral("config")));
     c.make();
-    UserStore store(storeFile);
+    UserStore store(storeFile.toStdString());
     UserStorePasswordEntry storeEntry(store);
     ReadModeLock storeLock(nullptr, prompter, storeEntry);
     storeLock.SetSystemSettingsFile(SystemFile());
@@ -209,7 +209,7 @@ TEST_F(ReadModeLockTest, AByteOrderMarkBeforeTheStoreKeepsTheOperatorsPassword) 
     file.write("\xEF\xBB\xBF[KeyCode]\r\nJIS2PWD=\"" +
                QByteArray::fromStdString(EncodePassword("Op3rator")) + "\"\r\n");
   }
-  UserStore store(storeFile);
+  UserStore store(storeFile.toStdString());
   UserStorePasswordEntry storeEntry(store);
   ReadModeLock storeLock(nullptr, prompter, storeEntry);
   storeLock.SetSystemSettingsFile(SystemFile());

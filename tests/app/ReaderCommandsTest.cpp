@@ -205,13 +205,13 @@ TEST_F(ReaderCommandsTest, SelectRemembersTheChosenFileAndCancelKeepsIt) {
   const QString before = Text(QStringLiteral("txtKeyFile"));
   Click(QStringLiteral("Command15"));  // the script cancels
   EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), before);
-  EXPECT_EQ(store->Get(QStringLiteral("KeyCode"), QStringLiteral("File")), QString());
+  EXPECT_EQ(store->Read("KeyCode", "File").text, std::nullopt);
 
   const QString chosen = temp.filePath(QStringLiteral("de.key"));
   prompter.fileAnswers = {chosen.toStdString()};
   Click(QStringLiteral("Command15"));
   EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), chosen);
-  EXPECT_EQ(store->Get(QStringLiteral("KeyCode"), QStringLiteral("File")), chosen);
+  EXPECT_EQ(store->Read("KeyCode", "File").text, chosen.toStdString());
   ASSERT_EQ(prompter.dialogs.size(), 2u);
   EXPECT_EQ(prompter.dialogs[1].dialog.title, "Open");
   EXPECT_EQ(prompter.dialogs[1].dialog.filter, "(*.key)|*.key|(*.*)|*.*");

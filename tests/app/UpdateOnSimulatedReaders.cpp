@@ -13,7 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "app/SimulatedReaders.h"
-#include "app/UserStore.h"
+#include "files/UserStore.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("USB"));
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  krv::UserStore store(folder + QStringLiteral("/USB.ini"));
+  krv::UserStore store((folder + QStringLiteral("/USB.ini")).toStdString());
   QTimer::singleShot(0, &app, Update);
   return krv::RunOnSimulatedReaders(app,
                                     {QStringLiteral("krvconfig"), QStringLiteral("--simulated"),

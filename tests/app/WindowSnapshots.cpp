@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "app/MainWindow.h"
-#include "app/UserStore.h"
 #include "device/SimulatedHost.h"
 #include "device/USBIO.h"
+#include "files/UserStore.h"
 #include "tests/support/RecordingPauser.h"
 #include "tests/support/ScriptedPrompter.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   usb.InitDeviceLink();
   krv::test::ScriptedPrompter prompter;
   QTemporaryDir temp;
-  krv::UserStore store(temp.filePath(QStringLiteral("USB.ini")));
+  krv::UserStore store(temp.filePath(QStringLiteral("USB.ini")).toStdString());
   krv::MainWindow window(usb, prompter, store, QStringLiteral("/opt/krv"));
   window.show();
   window.ConnectReader();

@@ -232,6 +232,27 @@ TEST_F(FileBytesTest, KeepsTheFilesPermissions) {
   EXPECT_EQ(ModeOf(folder / "new.map") & 07777, 0666 & ~mask) << "a new file as the umask allows";
 }
 
+// A file holding a secret is its owner's alone whatever it was before, and a new one from the
+// moment it exists, whatever the umask would allow.
+TEST_F(FileBytesTest, OwnerOnlyLeavesTheFileToItsOwnerAlone) {
+  const Bytes bytes = {'n'};
+  for (const mode_t mode : {0644, 0666, 0600}) {
+    SCOPED_TRACE(mode);
+    Put("x.map", "old");
+    ASSERT_EQ(::chmod(At("x.map").c_str(), mode), 0);
+    std::string error;
+    ASSERT_TRUE(ReplaceFileBytes(At("x.map"), bytes, error, FileAccess::OwnerOnly)) << error;
+    EXPECT_EQ(ModeOf(folder / "x.map") & 07777, 0600u);
+    EXPECT_EQ(ReadFileBytes(At("x.map")), bytes);
+  }
+  const mode_t mask = ::umask(0);
+  std::string error;
+  const bool replaced = ReplaceFileBytes(At("new.map"), bytes, error, FileAccess::OwnerOnly);
+  ::umask(mask);
+  ASSERT_TRUE(replaced) << error;
+  EXPECT_EQ(ModeOf(folder / "new.map") & 07777, 0600u);
+}
+
 // The rename needs only the folder's permission, so a file the user may not write is checked on
 // its own. Run as an ordinary user (root may write anything).
 TEST_F(FileBytesTest, RefusesAFileTheUserMayNotWrite) {

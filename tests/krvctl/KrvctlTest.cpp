@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "files/UserStoreWindows.h"
 #endif
 
 #include <cstdio>
@@ -13,7 +15,6 @@
 
 #include "device/ReaderModel.h"
 #include "tools/krvctl/Output.h"
-#include "tools/krvctl/WindowStore.h"
 
 namespace krv::ctl::test {
 

@@ -1,7 +1,7 @@
 #include "tools/krvctl/Session.h"
 
+#include "files/UserStore.h"
 #include "tools/krvctl/ShippedFolders.h"
-#include "tools/krvctl/WindowStore.h"
 
 namespace krv::ctl {
 
@@ -37,11 +37,13 @@ Expected<PreparedWrite> PrepareWrite(Session& session) {
     session.out.Message("--layout is not used: " + path +
                         " chooses the built-in English layout (L:0).");
   } else if (file->form.languageIndex == 1 && !layout) {
-    const StoreValue remembered = RememberedLayoutFile();
+    const StoredText remembered = UserStore().Read(kUserStoreSection, kLayoutFileKey);
     if (!remembered.problem.empty())
       session.out.Message("The layout file chosen in the utility's window is not used: " +
                           remembered.problem);
-    layout = remembered.text;
+    // An empty entry is the window's way of saying that none was chosen.
+    if (remembered.text && !remembered.text->empty())
+      layout = remembered.text;
     if (layout) {
       session.out.Message("Using the layout file chosen in the utility's window: " + *layout);
     } else if ((layout = ShippedGermanLayoutFile())) {

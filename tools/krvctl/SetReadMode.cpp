@@ -1,23 +1,16 @@
+#include "files/UserStore.h"
 #include "jis2lock/BuiltInPasswords.h"
 #include "jis2lock/Jis2PasswordStore.h"
 #include "jis2lock/ReadModeChange.h"
+#include "jis2lock/UserStorePasswordEntry.h"
 #include "notation/CodePage.h"
 #include "settings/StringSettings.h"
 #include "tools/krvctl/Commands.h"
 #include "tools/krvctl/PasswordInput.h"
 #include "tools/krvctl/ReaderLink.h"
-#include "tools/krvctl/WindowStore.h"
 
 namespace krv::ctl {
 namespace {
-
-// The "JIS2PWD" entry of the store the window keeps. The command line only checks passwords;
-// changing one stays with the window, so nothing is ever written here.
-class StorePasswordEntry : public PasswordEntry {
- public:
-  StoredText Read() const override { return UserStoreValue("KeyCode", "JIS2PWD"); }
-  bool Write(const std::string&) override { return false; }
-};
 
 // The lock's rules report through message boxes; here a message is a line on standard error.
 class MessagePrompter : public Prompter {
@@ -47,7 +40,9 @@ ExitCode SetReadMode(Session& session) {
                                                "takes Windows-1252 characters only)."});
   }
   return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
-    StorePasswordEntry entry;
+    // The command line only checks passwords; changing one stays with the window.
+    UserStore userStore;
+    UserStorePasswordEntry entry(userStore);
     MessagePrompter prompter(session.out);
     // The shipped passwords with an administrator's replacements, as the window reads them.
     const BuiltInPasswords builtIns = BuiltInPasswords::FromSystemFile(SystemStoreFile());
@@ -65,7 +60,7 @@ ExitCode SetReadMode(Session& session) {
           std::string(kPasswordError) +
           " The JIS2 password was not accepted; nothing was written to the reader.";
       if (store.CurrentSource() == Jis2PasswordStore::Source::Unreadable) {
-        message += " The password stored in " + UserStoreName() +
+        message += " The password stored in " + userStore.Name() +
                    " cannot be read back, so only the master password opens the lock until a new "
                    "password is set in the utility's window.";
       }

@@ -1,61 +1,51 @@
-#include "tools/krvctl/WindowStore.h"
+#include "files/UserStoreWindows.h"
 
-#ifdef _WIN32
 #include <windows.h>
 
 #include <shlobj.h>
-#endif
 
-#include <cstdlib>
-#include <vector>
+#include "files/IniText.h"
+#include "files/UserStore.h"
 
-namespace krv::ctl {
-namespace {
-
-constexpr std::string_view kStoreFileName = "USB.ini";
-
-}  // namespace
-
-#ifdef _WIN32
-
+namespace krv {
 namespace {
 
 // A registry value far longer than any path is a mistake (or worse), not a layout file name.
 constexpr DWORD kMaxRegistryValueBytes = 64 * 1024;
 
-std::string Utf8(std::wstring_view text, bool* valid = nullptr) {
-  if (valid)
-    *valid = true;
+std::optional<std::string> Utf8(std::wstring_view text) {
   if (text.empty())
-    return {};
+    return std::string();
   const int size = static_cast<int>(text.size());
   const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr,
                                          0, nullptr, nullptr);
-  if (length <= 0) {
-    if (valid)
-      *valid = false;
-    return {};
-  }
+  if (length <= 0)
+    return std::nullopt;
   std::string out(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, out.data(), length, nullptr,
                       nullptr);
   return out;
 }
 
-std::wstring Wide(std::string_view text) {
+std::optional<std::wstring> Wide(std::string_view text) {
   if (text.empty())
-    return {};
+    return std::wstring();
   const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0)
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), length);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length <= 0)
+    return std::nullopt;
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), length);
   return out;
 }
 
+std::string KeyName() {
+  return "HKEY_CURRENT_USER\\" + Utf8(kUserStoreRegistryKey).value_or("");
+}
+
 std::string ValueName(std::string_view section, std::string_view key) {
-  return "HKEY_CURRENT_USER\\" + Utf8(kUserStoreRegistryKey) + "\\" + std::string(section) +
-         ", value \"" + std::string(key) + "\"";
+  return KeyName() + "\\" + std::string(section) + ", value \"" + std::string(key) + "\"";
 }
 
 std::string TypeName(DWORD type) {
@@ -75,30 +65,36 @@ std::string TypeName(DWORD type) {
   }
 }
 
+// The section's key below the store's; nullopt for a name that is no UTF-8.
+std::optional<std::wstring> SectionKey(std::string_view section) {
+  const std::optional<std::wstring> name = Wide(section);
+  if (!name)
+    return std::nullopt;
+  return std::wstring(kUserStoreRegistryKey) + L"\\" + *name;
+}
+
 }  // namespace
 
 std::optional<std::string> RegistryText(std::wstring_view value) {
   // A NUL ends the text, as it does for every program reading the value.
   value = value.substr(0, value.find(L'\0'));
-  bool valid = true;
-  std::string text = Utf8(value, &valid);
-  if (!valid)
+  const std::optional<std::string> text = Utf8(value);
+  if (!text)
     return std::nullopt;
-  if (text.starts_with("@@"))
-    return text.substr(1);
-  if (text.starts_with("@"))
-    return std::nullopt;
-  return text;
+  return TextOfStoredString(*text);
 }
 
-std::string UserStoreName() {
-  return "the registry key HKEY_CURRENT_USER\\" + Utf8(kUserStoreRegistryKey);
+std::string UserStoreRegistryName() {
+  return "the registry key " + KeyName();
 }
 
-StoreValue UserStoreValue(std::string_view section, std::string_view key) {
-  const std::wstring subkey = std::wstring(kUserStoreRegistryKey) + L"\\" + Wide(section);
-  const std::wstring name = Wide(key);
-  StoreValue result;
+StoredText UserStoreRegistryValue(std::string_view section, std::string_view key) {
+  StoredText result;
+  const std::optional<std::wstring> subkey = SectionKey(section);
+  const std::optional<std::wstring> name = Wide(key);
+  // No program can have stored a value under a name that is no text.
+  if (!subkey || !name)
+    return result;
   const auto unreadable = [&](LSTATUS status) {
     result.problem =
         ValueName(section, key) + " cannot be read (error " + std::to_string(status) + ").";
@@ -108,7 +104,7 @@ StoreValue UserStoreValue(std::string_view section, std::string_view key) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     DWORD type = 0;
     DWORD bytes = 0;
-    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, subkey.c_str(), name.c_str(),
+    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, subkey->c_str(), name->c_str(),
                                   RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &bytes);
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND)
       return result;
@@ -126,7 +122,7 @@ StoreValue UserStoreValue(std::string_view section, std::string_view key) {
     // Room for a terminating NUL that the stored value may lack.
     std::wstring buffer(bytes / sizeof(wchar_t) + 2, L'\0');
     DWORD got = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    status = RegGetValueW(HKEY_CURRENT_USER, subkey.c_str(), name.c_str(), RRF_RT_REG_SZ, &type,
+    status = RegGetValueW(HKEY_CURRENT_USER, subkey->c_str(), name->c_str(), RRF_RT_REG_SZ, &type,
                           buffer.data(), &got);
     if (status == ERROR_MORE_DATA || status == ERROR_UNSUPPORTED_TYPE)
       continue;
@@ -136,13 +132,42 @@ StoreValue UserStoreValue(std::string_view section, std::string_view key) {
       return unreadable(status);
     buffer.resize(got / sizeof(wchar_t));
     result.text = RegistryText(buffer);
-    if (!result.text) {
+    if (!result.text)
       result.problem = ValueName(section, key) + " is no text the utility stored.";
-    }
     return result;
   }
   result.problem = ValueName(section, key) + " kept changing while it was read.";
   return result;
+}
+
+bool WriteUserStoreRegistryValue(std::string_view section, std::string_view key,
+                                 std::string_view value, std::string& error) {
+  const std::optional<std::wstring> subkey = SectionKey(section);
+  const std::optional<std::wstring> name = Wide(key);
+  const std::optional<std::wstring> text = Wide(StoredStringOf(value));
+  if (!subkey || !name || !text) {
+    error = ValueName(section, key) + " cannot hold a text that is not valid UTF-8.";
+    return false;
+  }
+  // A REG_SZ value ends at its first NUL: the rest would be lost without a word.
+  if (text->find(L'\0') != std::wstring::npos) {
+    error = ValueName(section, key) + " cannot hold a text with a NUL character.";
+    return false;
+  }
+  HKEY handle = nullptr;
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, subkey->c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                   nullptr, &handle, nullptr);
+  if (status == ERROR_SUCCESS) {
+    status = RegSetValueExW(handle, name->c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(text->c_str()),
+                            static_cast<DWORD>((text->size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+  }
+  if (status != ERROR_SUCCESS) {
+    error = ValueName(section, key) + " cannot be written (error " + std::to_string(status) + ").";
+    return false;
+  }
+  return true;
 }
 
 // Qt's system-wide INI folder on Windows is the machine-wide application data folder.
@@ -150,42 +175,11 @@ std::string SystemStoreFile() {
   PWSTR folder = nullptr;
   std::string path;
   if (SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder) == S_OK && folder)
-    path = Utf8(folder);
+    path = Utf8(folder).value_or("");
   CoTaskMemFree(folder);
   if (path.empty())
     path = "C:\\ProgramData";
-  return path + "\\" + std::string(kStoreFileName);
+  return path + "\\USB.ini";
 }
 
-#else
-
-std::string UserStoreFile() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/')
-    return std::string(xdg) + "/" + std::string(kStoreFileName);
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config/" + std::string(kStoreFileName);
-}
-
-std::string SystemStoreFile() {
-  return "/etc/xdg/" + std::string(kStoreFileName);
-}
-
-std::string UserStoreName() {
-  return UserStoreFile();
-}
-
-StoreValue UserStoreValue(std::string_view section, std::string_view key) {
-  return IniFileValue(UserStoreFile(), section, key);
-}
-
-#endif
-
-StoreValue RememberedLayoutFile() {
-  StoreValue path = UserStoreValue("KeyCode", "File");
-  if (path.text && path.text->empty())
-    path.text.reset();
-  return path;
-}
-
-}  // namespace krv::ctl
+}  // namespace krv
