@@ -125,6 +125,8 @@ std::string DescribeFailure(std::string_view key, const std::string& value, cons
   return std::string(key) + " is " + Quoted(value) + ", " + rule;
 }
 
+}  // namespace
+
 Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::string>& layoutPath,
                                 const std::string& settingsPath) {
   if (languageIndex == 0)
@@ -163,8 +165,6 @@ Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::stri
                      "). A layout file has 128 lines of \"label= modifier, usage\" with values "
                      "0 to 255. Nothing was sent to the reader."};
 }
-
-}  // namespace
 
 const std::array<RecordField, 16>& RecordFields() {
   return kRecordFields;

@@ -34,6 +34,11 @@ struct WritePlan {
 // The configuration record the form gives, or which value keeps it from being built.
 Expected<ReaderConfig> BuildRecord(const SettingsForm& form, const std::string& settingsPath);
 
+// The table the file's language chooses: built in for English, read from `layoutPath` for
+// Others, which must then name a file read whole.
+Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::string>& layoutPath,
+                                const std::string& settingsPath);
+
 // The layout table comes from the file's language: built in for English, read from
 // `layoutPath` for Others.
 Expected<WritePlan> PlanWrite(const SettingsForm& form, const std::string& settingsPath,
