@@ -37,6 +37,7 @@
 #include "files/SettingFile.h"
 #include "files/ShippedFiles.h"
 #include "files/UserStore.h"
+#include "settings/LayoutCheck.h"
 
 namespace krv {
 
@@ -909,13 +910,18 @@ void MainWindow::RestoreSettings() {
 void MainWindow::UpdateSettings() {
   setCursor(Qt::WaitCursor);
   WindowLayoutFileHost files(prompter_);
-  const ReaderOutcome outcome =
-      UpdateReader(usb_, ReadSettingsForm(), keyTables_, KeyFilePath(), files);
+  const SettingsForm form = ReadSettingsForm();
+  const ReaderOutcome outcome = UpdateReader(usb_, form, keyTables_, KeyFilePath(), files);
   unsetCursor();
-  if (outcome.ok())
-    ShowMessage(true, QString::fromLatin1(kUpdateFinished));
-  else
+  if (!outcome.ok()) {
     ShowProblem(outcome.problem);
+    return;
+  }
+  ShowMessage(true, QString::fromLatin1(kUpdateFinished));
+  // The reader now types with this table; what it cannot type shows only at the till otherwise.
+  for (const LayoutProblem& problem : CheckLayout(form, keyTables_.chosen(form.languageIndex))) {
+    ShowMessage(false, QString::fromStdString(LayoutNote(problem)) + QStringLiteral("\r\n"));
+  }
 }
 
 void MainWindow::UpdateKeyLayout() {

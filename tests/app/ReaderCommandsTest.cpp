@@ -234,7 +234,40 @@ TEST_F(ReaderCommandsTest, UpdateWithOthersSendsTheLayoutFile) {
     ASSERT_EQ(reader().keyLayout[2 * c], 1);
     ASSERT_EQ(reader().keyLayout[2 * c + 1], 9);
   }
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n"));
+  // Every character on one key: the card data of both tracks is noted under the completion line.
+  EXPECT_TRUE(
+      Text(QStringLiteral("info")).startsWith(QStringLiteral("finished the Updated.\nNote: ")));
+}
+
+// The notes under the completion line: what the reader, now holding the layout, cannot type.
+TEST_F(ReaderCommandsTest, UpdateNotesTheCharactersTheChosenLayoutCannotType) {
+  QByteArray noAt;  // the English table, with no key for "@"
+  const KeyMapTable english = BuiltInEnglishKeyTable();
+  for (int k = 0; k < 128; ++k) {
+    const bool at = k == '@';
+    noAt += "c" + QByteArray::number(k) + "= " + QByteArray::number(at ? 0 : english[2 * k]) +
+            ", " + QByteArray::number(at ? 0 : english[2 * k + 1]) + "\r\n";
+  }
+  const QString path = WriteLayoutFile(QStringLiteral("no-at.key"), noAt);
+  const QString euroNote = QStringLiteral(
+      "Note: \"€\" in \"General, Package: Prefix\" has no key in the chosen layout.\n");
+  Type("package_prefix_01", QStringLiteral("€"));
+  Click(QStringLiteral("Command_card"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n") + euroNote);
+
+  Click(QStringLiteral("language(1)"));
+  Type("txtKeyFile", path);
+  Click(QStringLiteral("Command_card"));
+  EXPECT_EQ(Text(QStringLiteral("info")),
+            QStringLiteral("finished the Updated.\n") + euroNote +
+                QStringLiteral("Note: \"@\" in \"card data of Track 1\" has no key in the chosen "
+                               "layout.\n"));
+
+  // An Update that did not reach the reader shows its box and no notes.
+  host.unplug();
+  Click(QStringLiteral("Command_card"));
+  EXPECT_EQ(Text(QStringLiteral("info")), QString());
+  EXPECT_EQ(prompter.asked.size(), 1u);
 }
 
 // Out of the box: the German layout file shipped beside the program is the layout path, and

@@ -14,8 +14,8 @@ using ::testing::StartsWith;
 
 class UsageTest : public KrvctlTest, public ::testing::WithParamInterface<std::string> {};
 
-const std::vector<std::string> kCommands = {"list",   "info",  "read",         "write",
-                                            "verify", "watch", "set-read-mode"};
+const std::vector<std::string> kCommands = {"list",   "info",  "read",          "write",
+                                            "verify", "watch", "set-read-mode", "check"};
 
 TEST_P(UsageTest, EveryCommandHasItsHelpOnStandardOutput) {
   const std::string command = GetParam();

@@ -21,6 +21,7 @@ Commands:
   verify         compare the reader with a settings file
   watch          provisioning station: write and verify every reader that is plugged in
   set-read-mode  change the JIS II read mode (asks for the JIS2 password)
+  check          which characters of a settings file its keyboard layout cannot type
 
 Options for every command:
   --json                 one JSON object per result line
@@ -35,7 +36,8 @@ Results go to standard output, messages to standard error.
 
 Exit status:
   0  done
-  1  verify: the reader and the file differ; watch: at least one reader failed
+  1  verify: the reader and the file differ; watch: at least one reader failed;
+     check: the layout cannot type every character as itself
   2  wrong arguments, or several readers are attached and no --device was given
   3  no reader found (or --device names none)
   4  a reader is attached but cannot be opened (permission, busy or failing)
@@ -43,6 +45,7 @@ Exit status:
   6  a settings or layout file cannot be read, has an error, or cannot be written
   7  set-read-mode: the password was not accepted
   8  --simulated: the state file cannot be read or written
+  9  set-read-mode: the password cannot be checked (its store cannot be read)
   130  interrupted before the work was done
 )";
 
@@ -91,14 +94,21 @@ set-read-mode).
   --verify           read the reader back afterwards and compare, as `krvctl verify` does
   --dry-run          print every report that would be sent, in hex, one per line, and send
                      nothing (no reader needed)
+
+Characters the chosen layout cannot type as themselves are told as notes on standard error, as
+`krvctl check` prints them; they do not stop the write.
 )";
 
-constexpr std::string_view kVerifyHelp = R"(Usage: krvctl verify FILE.map [--device PATH] [--json]
+constexpr std::string_view kVerifyHelp =
+    R"(Usage: krvctl verify FILE.map [--layout FILE.key] [--device PATH] [--json]
 
 Reads the reader back and compares it field by field with the settings file: strings 0 to 12
 and the configuration record, as write sends them. Each difference is printed as
 "KEY: file VALUE, reader VALUE". The layout table cannot be read back and the read mode is
-written only by set-read-mode, so neither is compared.
+written only by set-read-mode, so neither is compared. The notes of `krvctl check` go to
+standard error, for the layout write would send.
+
+  --layout FILE.key  as for write
 
 Exit status: 0 when they agree, 1 when they differ.
 )";
@@ -170,6 +180,27 @@ written back, beside what other programs using the file saved meanwhile. All fie
 Calls are counted from the start of each command.
 )";
 
+constexpr std::string_view kCheckHelp = R"(Usage: krvctl check FILE.map [--layout FILE.key] [--json]
+
+Checks, without a reader, that the keyboard layout write would send (chosen as write chooses
+it) can type every character the reader may type with the settings file: the thirteen texts,
+the six sentinels, the start code, and the card's character set of each ISO track that is not
+disabled (Track 1 codes 32 to 95, Track 2 codes 48 to 63). Control characters and JIS II card
+data are the reader's own business and are not checked. One note per character and place:
+
+  Note: "€" in "General, Package: Prefix" has no key in the chosen layout.
+  Note: "z" in "General, Package: Suffix" is typed with the same key as "y" in
+  "General, Package: Prefix" in the chosen layout.
+
+With --json each note is an object with "character", "place", "problem" ("no-key" or
+"same-key") and, for the same key, "sameKeyAs" with that character and its place.
+
+  --layout FILE.key  as for write
+
+Exit status: 0 when every character can be typed, 1 when any cannot, 6 when a file cannot be
+read or used, as for write.
+)";
+
 struct CommandInfo {
   std::string_view name;
   std::string_view help;
@@ -183,9 +214,10 @@ const std::vector<CommandInfo>& Commands() {
       {"info", kInfoHelp, {}, 0},
       {"read", kReadHelp, {"-o", "--output"}, 0},
       {"write", kWriteHelp, {"--layout", "--verify", "--dry-run"}, 1},
-      {"verify", kVerifyHelp, {}, 1},
+      {"verify", kVerifyHelp, {"--layout"}, 1},
       {"watch", kWatchHelp, {"--layout", "--count", "--poll-ms"}, 1},
       {"set-read-mode", kSetReadModeHelp, {"--start", "--password-stdin"}, 1},
+      {"check", kCheckHelp, {"--layout"}, 1},
   };
   return commands;
 }

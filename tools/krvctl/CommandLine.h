@@ -18,8 +18,8 @@ struct Options {
   std::optional<std::string> simulated;
   std::optional<std::string> device;
 
-  std::optional<std::string> settingsFile;  // write, verify, watch
-  std::optional<std::string> layout;        // write, watch
+  std::optional<std::string> settingsFile;  // write, verify, watch, check
+  std::optional<std::string> layout;        // write, verify, watch, check
   std::optional<std::string> output;        // read
   bool dryRun = false;                      // write
   bool verify = false;                      // write

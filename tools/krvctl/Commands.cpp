@@ -4,6 +4,7 @@
 #include "files/SettingFile.h"
 #include "notation/CodePage.h"
 #include "notation/TextLines.h"
+#include "settings/LayoutCheck.h"
 #include "tools/krvctl/ReaderLink.h"
 
 #ifndef KRVCTL_VERSION
@@ -24,6 +25,22 @@ Json SettingsObject(std::span<const std::uint8_t> bytes) {
   return settings;
 }
 
+Json ProblemObject(const LayoutProblem& problem) {
+  const bool noKey = problem.kind == LayoutProblem::Kind::NoKey;
+  Json object = {{"character", problem.character},
+                 {"place", problem.place},
+                 {"problem", noKey ? "no-key" : "same-key"}};
+  if (!noKey)
+    object["sameKeyAs"] = {{"character", problem.otherCharacter}, {"place", problem.otherPlace}};
+  return object;
+}
+
+// The characters the reader would type wrongly or not at all go out as warnings: the settings
+// are still what the operator asked for, and only they can tell whether it matters.
+void WarnAboutLayout(Output& out, const SettingsForm& form, const KeyMapTable& layout) {
+  for (const LayoutProblem& problem : CheckLayout(form, layout)) out.Message(LayoutNote(problem));
+}
+
 std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -42,6 +59,8 @@ ExitCode Dispatch(Session& session) {
     return VerifySettings(session);
   if (command == "watch")
     return Watch(session);
+  if (command == "check")
+    return CheckSettings(session);
   return SetReadMode(session);
 }
 
@@ -174,6 +193,7 @@ ExitCode WriteSettings(Session& session) {
   const Expected<PreparedWrite> prepared = PrepareWrite(session);
   if (!prepared)
     return Fail(session, prepared.failure());
+  WarnAboutLayout(session.out, prepared->form, prepared->plan.layout);
   if (session.options.dryRun) {
     for (const std::vector<std::uint8_t>& report : PlannedReports(prepared->plan))
       session.out.Result(Hex(report), {{"report", Hex(report)}});
@@ -215,6 +235,15 @@ ExitCode VerifySettings(Session& session) {
   const Expected<ReaderConfig> record = BuildRecord(*contents, file);
   if (!record)
     return Fail(session, record.failure());
+  // The reader's table cannot be read back, so the check is against the one write would send;
+  // a layout file that cannot be read leaves the check undone, not the comparison.
+  const Expected<KeyMapTable> layout =
+      LayoutFor(contents->form.languageIndex, LayoutFileFor(session, contents->form), file);
+  if (layout)
+    WarnAboutLayout(session.out, contents->form, *layout);
+  else
+    session.out.Message("The characters were not checked against a keyboard layout: " +
+                        layout.failure().message);
   return WithChosenReader(session, [&](const std::string& path, ReaderLink& link) {
     const Expected<ReaderContents> reader = link.ReadBack();
     if (!reader)
@@ -231,6 +260,16 @@ ExitCode VerifySettings(Session& session) {
                         {"differences", differences.size()}});
     return agree ? ExitCode::Ok : ExitCode::Differs;
   });
+}
+
+ExitCode CheckSettings(Session& session) {
+  const Expected<PreparedWrite> prepared = PrepareWrite(session);
+  if (!prepared)
+    return Fail(session, prepared.failure());
+  const std::vector<LayoutProblem> problems = CheckLayout(prepared->form, prepared->plan.layout);
+  for (const LayoutProblem& problem : problems)
+    session.out.Result(LayoutNote(problem), ProblemObject(problem));
+  return problems.empty() ? ExitCode::Ok : ExitCode::Differs;
 }
 
 }  // namespace krv::ctl

@@ -22,6 +22,7 @@ ExitCode WriteSettings(Session& session);
 ExitCode VerifySettings(Session& session);
 ExitCode Watch(Session& session);
 ExitCode SetReadMode(Session& session);
+ExitCode CheckSettings(Session& session);
 
 // One line per difference, as verify prints them.
 void ReportDifferences(Output& out, const std::vector<Difference>& differences);

@@ -10,7 +10,8 @@ namespace krv::ctl {
 // the messages. The numbers are part of the tool's interface: never renumber them.
 enum class ExitCode : int {
   Ok = 0,
-  Differs = 1,         // verify: reader and file disagree; watch: at least one reader failed
+  Differs = 1,         // verify: reader and file disagree; watch: at least one reader failed;
+                       // check: the layout cannot type every character as itself
   Usage = 2,           // the arguments are wrong, or several readers need --device
   NotFound = 3,        // no reader attached, or --device names none
   NoAccess = 4,        // a reader is attached but cannot be opened (permission, busy, failing)

@@ -26,17 +26,13 @@ ExitCode Session::Finish(ExitCode code) {
   return code;
 }
 
-Expected<PreparedWrite> PrepareWrite(Session& session) {
+std::optional<std::string> LayoutFileFor(Session& session, const SettingsForm& form) {
   const std::string& path = *session.options.settingsFile;
-  Expected<SettingsFileContents> file = ReadSettingsFile(path);
-  if (!file)
-    return file.failure();
-  for (const std::string& warning : file->warnings) session.out.Message(warning);
   std::optional<std::string> layout = session.options.layout;
-  if (file->form.languageIndex == 0 && layout) {
+  if (form.languageIndex == 0 && layout) {
     session.out.Message("--layout is not used: " + path +
                         " chooses the built-in English layout (L:0).");
-  } else if (file->form.languageIndex == 1 && !layout) {
+  } else if (form.languageIndex == 1 && !layout) {
     const StoredText remembered = UserStore().Read(kUserStoreSection, kLayoutFileKey);
     if (!remembered.problem.empty())
       session.out.Message("The layout file chosen in the utility's window is not used: " +
@@ -51,6 +47,16 @@ Expected<PreparedWrite> PrepareWrite(Session& session) {
       session.out.Message("Using the German layout file shipped with the utility: " + *layout);
     }
   }
+  return layout;
+}
+
+Expected<PreparedWrite> PrepareWrite(Session& session) {
+  const std::string& path = *session.options.settingsFile;
+  Expected<SettingsFileContents> file = ReadSettingsFile(path);
+  if (!file)
+    return file.failure();
+  for (const std::string& warning : file->warnings) session.out.Message(warning);
+  const std::optional<std::string> layout = LayoutFileFor(session, file->form);
   Expected<WritePlan> plan = PlanWrite(*file, path, layout);
   if (!plan)
     return plan.failure();

@@ -33,6 +33,10 @@ class Session {
   std::unique_ptr<Backend> backend_;
 };
 
+// The layout file a settings file's language is sent with: --layout, or for L:1 without it the
+// file chosen in the utility's window; which one is used, or why --layout is not, is told.
+std::optional<std::string> LayoutFileFor(Session& session, const SettingsForm& form);
+
 // The settings file and the reports write sends, with the warnings about them told.
 struct PreparedWrite {
   SettingsForm form;

@@ -75,6 +75,8 @@ std::vector<std::string> ReadKeys(const std::string& path, std::span<const std::
   return warnings;
 }
 
+}  // namespace
+
 Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::string>& layoutPath,
                                 const std::string& settingsPath) {
   if (languageIndex == 0)
@@ -113,8 +115,6 @@ Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::stri
                      "). A layout file has 128 lines of \"label= modifier, usage\" with values "
                      "0 to 255. Nothing was sent to the reader."};
 }
-
-}  // namespace
 
 Expected<SettingsFileContents> ReadSettingsFile(const std::string& path) {
   std::string why;

@@ -40,6 +40,11 @@ struct WritePlan {
 Expected<ReaderConfig> BuildRecord(const SettingsFileContents& file,
                                    const std::string& settingsPath);
 
+// The table the file's language chooses: built in for English, read from `layoutPath` for
+// Others, which must then name a file read whole.
+Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::string>& layoutPath,
+                                const std::string& settingsPath);
+
 // The layout table comes from the file's language: built in for English, read from
 // `layoutPath` for Others.
 Expected<WritePlan> PlanWrite(const SettingsFileContents& file, const std::string& settingsPath,
