@@ -135,7 +135,7 @@ while :; do
     fail "win64: Wine never showed the other HID device (Wine's own: $alone): status $got: $out"
   sleep 1
 done
-log "HID interfaces without a reader: $alone of Wine's own, $((alone + 1)) with the other device"
+log "HID interfaces without a reader: $alone of Wine's own, $((alone + 1)) with the other device plugged in"
 plug_reader
 
 # check_program ARCH EXE: list, info, read, write, verify; then unplug and replug.
@@ -188,7 +188,7 @@ check_program() {
   wait_for_status "the reader unplugged" 3 "$exe" info
   grep -q "No reader found: none of the $((alone + 1)) HID interfaces" <<<"$out" ||
     fail "$arch: info without the reader: $out"
-  local unplugged=$out
+  local unplugged=${out#krvctl: }
 
   plug_reader
   wait_for_status "the reader plugged in again" 0 "$exe" info
@@ -204,8 +204,14 @@ check_program win32 "$exe32"
 # The 32-bit tests, with no device attached: some tests assume Wine's own devices only.
 unplug "$reader_pid"
 unplug "$other_pid"
-sleep 3
 arch=win32-tests
+from=$(now)
+while :; do
+  ctl "$exe64" info
+  [[ $got -eq 3 && $(interfaces_count) == "$alone" ]] && break
+  [[ $(since "$from") -lt 30 ]] || fail "Wine still shows the unplugged devices after 30 s: $out"
+  sleep 1
+done
 tests_from=$(now)
 ctest_args=(--output-on-failure --timeout 300 -j "$jobs")
 [[ -n $tests_regex ]] && ctest_args+=(-R "$tests_regex")
@@ -217,4 +223,4 @@ cp "$work"/*.log /results/ 2>/dev/null
 [[ $ctest_status -eq 0 && -n $summary ]] ||
   fail "32-bit tests: ${summary:-ctest did not finish} (see ctest-win32.log): $(grep -E '\(Failed|\(Timeout|\*\*\*' "$work/ctest.log" | head -5 | tr '\n' ' ')"
 wineserver -k
-echo "PASS: ${findings[0]}; ${findings[1]}; 32-bit tests ($tests_scope): $summary ($(since "$tests_from") s)" >"$result"
+echo "PASS: ${findings[0]}; ${findings[1]}; 32-bit tests ($tests_scope): $summary, in $(since "$tests_from") s" >"$result"
