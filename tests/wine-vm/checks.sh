@@ -61,9 +61,13 @@ unset DISPLAY WAYLAND_DISPLAY
 started=$(now)
 # The prefix is made here, where 32-bit programs run: one made on the host lacks its 32-bit part.
 mkdir -p "$WINEPREFIX"
+# On a busy machine the first program gives up waiting for the new prefix after 5 minutes ("boot
+# event wait timed out", status 53) while wineboot goes on making it: what counts is that the
+# prefix is complete once every Wine process has ended, which the probe below checks.
 boot_status=0
 WINEDEBUG=err+all,fixme-all wine wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || boot_status=$?
-[[ $boot_status -eq 0 ]] || fail "wine wineboot -i failed with status $boot_status after $(since "$started") s"
+wineserver -w
+[[ $boot_status -eq 0 ]] || log "wine wineboot -i ended with status $boot_status after $(since "$started") s; its work went on"
 probe=0
 wine 'C:\windows\syswow64\cmd.exe' /c exit 7 </dev/null >/dev/null 2>&1 || probe=$?
 [[ $probe -eq 7 ]] || fail "the prefix cannot run 32-bit programs (probe ended with $probe)"
