@@ -132,7 +132,7 @@ stage boot
 # Software emulation only (the KVM here cannot boot a stock kernel), and QEMU's default CPU
 # model: with -cpu max every Wine process dies of a kernel oops. 4 GB: the Wine prefix lives in
 # the overlay's tmpfs. Two processors let the tests run two at a time.
-limit=$([[ $tests == all ]] && echo 2700 || echo 1200)
+limit=$([[ $tests == all ]] && echo 3600 || echo 1800)
 set +e
 timeout "$limit" qemu-system-x86_64 -accel tcg -m 4096 -smp 2 \
   -kernel "$kernel/boot/vmlinuz-$version" -initrd "$work/initramfs.cpio.gz" \
