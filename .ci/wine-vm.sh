@@ -37,7 +37,7 @@ trap 'verdict "FAIL: the $current stage failed"' ERR
 # what differs between 32-bit and 64-bit Windows (structure sizes, handles, registry and console
 # calls) and leaves out the core's and krvctl's tests of reports, files and texts, which the
 # 64-bit build runs on the host.
-selected='^WineSearchSmoke$|^([A-Za-z]+/)?(InterfacePathIdsTest|WindowsDirectory|WindowsErrorText|ReaderSearchTest|RejectedInterfaceTest|MatchReaderIdsTest|WindowsSearchTest|WindowsStoreTest|BadStoreValueTest|SystemStoreFile|WindowsConsolePasswordTest|InterruptedPromptTest)[.]|^KrvctlTest[.]ADeviceThatIsNotAttachedIsNotFound$'
+selected='^WineSearchSmoke$|^([A-Za-z]+/)?(InterfacePathIdsTest|WindowsDirectory|WindowsErrorText|ReaderSearchTest|RejectedInterfaceTest|MatchReaderIdsTest|WindowsSearchTest|WindowsStoreTest|BadStoreValueTest|SystemStoreFile|UserStoreRegistry|WindowWrittenStores|WindowsRememberedLayoutTest|WindowsConsolePasswordTest|InterruptedPromptTest)[.]|^KrvctlTest[.]ADeviceThatIsNotAttachedIsNotFound$'
 case "$tests" in
   selected) tests_regex=$selected tests_scope="selected: the Windows backend, search, store and console password" ;;
   all) tests_regex='' tests_scope="all" ;;
