@@ -32,8 +32,8 @@ stage() {
 }
 trap 'verdict "FAIL: the $current stage failed"' ERR
 
-# Every 32-bit test runs each test case as a Wine process of its own, about 3 s each under the
-# VM's software emulation: all of them take about 15 minutes. The selection keeps the tests of
+# Every 32-bit test runs each test case as a Wine process of its own, about 8 s each under the
+# VM's software emulation on a busy machine: all of them would take about 40 minutes. The selection keeps the tests of
 # what differs between 32-bit and 64-bit Windows (structure sizes, handles, registry and console
 # calls) and leaves out the core's and krvctl's tests of reports, files and texts, which the
 # 64-bit build runs on the host.
