@@ -90,6 +90,8 @@ declare -A build_seconds
 status=0
 
 # build NAME MINGW_ARCH EMULATOR
+# Every test program starts through scripts/wine-run.sh, which starts again a program that Wine
+# failed to start at all (a rare flake on a busy host), and never one that ran.
 build() {
   local arch=$1 mingw_arch=$2 emulator=$3 dir=$build_root/$1 start=$SECONDS
   echo "== $arch: configure and build in $dir"
@@ -97,7 +99,7 @@ build() {
   # Wine, and no Wine helper process is left holding the build tool's output pipe.
   if cmake -S "$repo" -B "$dir" "${generator[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw.cmake" -DKRV_MINGW_ARCH="$mingw_arch" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/wine-run.sh;$emulator" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
     -DKRV_WERROR=ON -DKRV_BUILD_APP=OFF -DKRV_BUILD_BENCH=OFF &&
     cmake --build "$dir" --parallel "$jobs"; then
@@ -129,7 +131,7 @@ build_app() {
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw.cmake" -DKRV_MINGW_ARCH=x86_64 \
     -DQT_HOST_PATH=/usr \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$wine64_loader" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/wine-run.sh;$wine64_loader" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
     -DKRV_WERROR=ON -DKRV_BUILD_APP=ON -DKRV_BUILD_BENCH=OFF &&
     cmake --build "$dir" --parallel "$jobs" &&

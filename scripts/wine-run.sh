@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# ctest's emulator for the Windows builds: wine-run.sh LOADER PROGRAM [ARGUMENT...]
+#
+# On a busy host Wine now and then fails to start a program at all: the loader ends at once with
+# a status other than 0, and the program never printed a word (every test program prints before
+# it tests anything). Such a start is tried again, up to three times in all, and said so on the
+# error output. A program that printed anything has run, and its status stands: a test that failed is
+# never run a second time.
+set -uo pipefail
+
+if (($# < 2)); then
+  echo "usage: wine-run.sh LOADER PROGRAM [ARGUMENT...]" >&2
+  exit 2
+fi
+
+status_file=$(mktemp "${TMPDIR:-/tmp}/krv-wine-run.XXXXXX") || exit 2
+printed_file=$(mktemp "${TMPDIR:-/tmp}/krv-wine-run.XXXXXX") || exit 2
+errors_file=$(mktemp "${TMPDIR:-/tmp}/krv-wine-run.XXXXXX") || exit 2
+trap 'rm -f "$status_file" "$printed_file" "$errors_file"' EXIT
+
+for attempt in 1 2 3; do
+  # Streamed as it comes, so that a test ctest stops for its time shows how far it got, and kept
+  # apart: test discovery reads the list of tests from the output alone. Both copies are whole
+  # before they are looked at: the pipeline waits for the output's tee, `wait` for the errors'.
+  {
+    "$@" </dev/null 2> >(tee "$errors_file" >&2)
+    echo $? >"$status_file"
+    wait $!
+  } | tee "$printed_file"
+  status=$(<"$status_file")
+  if [[ $status == 0 || -s $printed_file || -s $errors_file ]]; then
+    exit "$status"
+  fi
+  echo "wine-run.sh: $2 did not start (status $status, nothing printed); attempt $attempt of 3" >&2
+  sleep 1
+done
+exit "$status"
