@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <utility>
 
 #include "app/FontConfigWarmUp.h"
@@ -10,7 +9,7 @@
 #include "app/QtPauser.h"
 #include "app/QtPrompter.h"
 #include "device/USBIO.h"
-#include "files/ShippedFiles.h"
+#include "files/ShippedFolders.h"
 #include "files/UserStore.h"
 
 #include "app/SimulatedReaders.h"
@@ -22,44 +21,11 @@
 #include "device/SysfsDirectory.h"
 #endif
 
-// The installation's data folder as seen from the program's folder; the build sets it from the
-// install layout, so that a program installed under any prefix finds the file shipped with it.
-#ifndef KRV_DATA_FOLDER_FROM_PROGRAM
-#define KRV_DATA_FOLDER_FROM_PROGRAM "../share/krvconfig"
-#endif
-
 namespace Startup {
 
-namespace {
-
-// The folder name under the configuration and data folders: the program's, as the application
-// name ("USB") is the per-user store's title and says nothing about whose file it is.
-const QString kFolderName = QStringLiteral("krvconfig");
-
-std::string Native(const QString& folder) {
-  return QDir::toNativeSeparators(QDir::cleanPath(folder)).toStdString();
-}
-
-}  // namespace
-
 krv::ShippedFileFolders ShippedFolders(const QString& programFolder) {
-  krv::ShippedFileFolders folders;
-  folders.programFolder = Native(programFolder);
-  const QString userConfig =
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (!userConfig.isEmpty())
-    folders.userConfigFolders.push_back(Native(userConfig + QLatin1Char('/') + kFolderName));
-  folders.systemDataFolders.push_back(
-      Native(programFolder + QLatin1Char('/') + QStringLiteral(KRV_DATA_FOLDER_FROM_PROGRAM)));
-  // The generic data locations begin with the operator's own (~/.local/share), which is data,
-  // not configuration: the operator's file belongs in the configuration folder above.
-  const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  for (const QString& folder :
-       QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
-    if (folder != userData)
-      folders.systemDataFolders.push_back(Native(folder + QLatin1Char('/') + kFolderName));
-  }
-  return folders;
+  return krv::ShippedFolders(
+      QDir::toNativeSeparators(QDir::cleanPath(programFolder)).toStdString());
 }
 
 int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* readers,

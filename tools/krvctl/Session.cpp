@@ -1,7 +1,7 @@
 #include "tools/krvctl/Session.h"
 
+#include "files/ShippedFolders.h"
 #include "files/UserStore.h"
-#include "tools/krvctl/ShippedFolders.h"
 
 namespace krv::ctl {
 
@@ -42,7 +42,8 @@ std::optional<std::string> LayoutFileFor(Session& session, const SettingsForm& f
       layout = remembered.text;
     if (layout) {
       session.out.Message("Using the layout file chosen in the utility's window: " + *layout);
-    } else if ((layout = ShippedGermanLayoutFile())) {
+    } else if ((layout = FirstExistingFile(ShippedFileCandidates(
+                    ShippedFolders(RunningProgramFolder()), kGermanLayoutFileName)))) {
       // What the window starts with when nothing was chosen there.
       session.out.Message("Using the German layout file shipped with the utility: " + *layout);
     }

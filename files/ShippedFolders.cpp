@@ -1,4 +1,4 @@
-#include "tools/krvctl/ShippedFolders.h"
+#include "files/ShippedFolders.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,12 +15,12 @@
 #include <vector>
 
 // The installation's data folder as seen from the program's folder; the build sets it from the
-// install layout, as it does for the window.
+// install layout.
 #ifndef KRV_DATA_FOLDER_FROM_PROGRAM
 #define KRV_DATA_FOLDER_FROM_PROGRAM "../share/krvconfig"
 #endif
 
-namespace krv::ctl {
+namespace krv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,14 +36,14 @@ std::string Utf8(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// ".." resolved without asking the file system, as the window's folders are.
+// ".." resolved without asking the file system.
 std::string Joined(const std::string& folder, std::string_view below) {
   return Utf8((PathOf(folder) / fs::path(below)).lexically_normal());
 }
 
 #ifdef _WIN32
 
-std::string ProgramFolder() {
+std::string ProcessFolder() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -67,8 +67,8 @@ std::string KnownFolder(REFKNOWNFOLDERID id) {
   return path;
 }
 
-// Qt's configuration folder on Windows is the local application data folder, and its shared
-// data folder the machine-wide one.
+// The operator's configuration folder on Windows is the local application data folder, and the
+// shared data folder the machine-wide one, as Qt's standard locations name them.
 std::vector<std::string> UserConfigFolders() {
   const std::string local = KnownFolder(FOLDERID_LocalAppData);
   return local.empty() ? std::vector<std::string>{} : std::vector{Joined(local, kFolderName)};
@@ -81,7 +81,7 @@ std::vector<std::string> SystemDataFolders() {
 
 #else
 
-std::string ProgramFolder() {
+std::string ProcessFolder() {
   std::string path(4096, '\0');
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
@@ -90,8 +90,7 @@ std::string ProgramFolder() {
   return Utf8(PathOf(path).parent_path());
 }
 
-// The XDG base directory rules, as Qt applies them for the window: a relative folder in the
-// environment counts as none.
+// The XDG base directory rules: a relative folder in the environment counts as none.
 std::vector<std::string> UserConfigFolders() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/')
@@ -120,20 +119,20 @@ std::vector<std::string> SystemDataFolders() {
 
 }  // namespace
 
-ShippedFileFolders ShippedFolders() {
+ShippedFileFolders ShippedFolders(const std::string& programFolder) {
   ShippedFileFolders folders;
-  folders.programFolder = ProgramFolder();
   folders.userConfigFolders = UserConfigFolders();
-  if (!folders.programFolder.empty())
-    folders.systemDataFolders.push_back(
-        Joined(folders.programFolder, KRV_DATA_FOLDER_FROM_PROGRAM));
+  if (!programFolder.empty()) {
+    folders.programFolder = Utf8(PathOf(programFolder).lexically_normal());
+    folders.systemDataFolders.push_back(Joined(programFolder, KRV_DATA_FOLDER_FROM_PROGRAM));
+  }
   for (std::string& folder : SystemDataFolders())
     folders.systemDataFolders.push_back(std::move(folder));
   return folders;
 }
 
-std::optional<std::string> ShippedGermanLayoutFile() {
-  return FirstExistingFile(ShippedFileCandidates(ShippedFolders(), kGermanLayoutFileName));
+std::string RunningProgramFolder() {
+  return ProcessFolder();
 }
 
-}  // namespace krv::ctl
+}  // namespace krv
