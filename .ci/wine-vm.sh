@@ -48,18 +48,7 @@ case "$tests" in
 esac
 
 stage packages
-packages=(qemu-system-x86 busybox-static cpio kmod)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [[ ${#missing[@]} -gt 0 || -n "${CI:-}" ]]; then
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
-fi
+bash scripts/deps.sh vm
 for tool in wine wineserver ctest; do
   command -v "$tool" >/dev/null || { verdict "FAIL: no $tool (scripts/deps.sh test installs it)"; exit 1; }
 done

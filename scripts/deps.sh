@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs. Usage: scripts/deps.sh build|test
+# Installs the Debian packages a task needs. Usage: scripts/deps.sh build|test|vm
 # The test list also covers building Qt for Windows from Debian's source (scripts/qt-mingw.sh)
 # and photographing the Windows window on a virtual X display, and fonts for the window tests
 # under Wine; and checking the packages: lintian, appstreamcli, desktop-file-validate and man for
-# the Debian package, wixl and msitools for the MSI.
+# the Debian package, wixl and msitools for the MSI. The vm list is what the small VMs of the
+# end-to-end and Wine stages need besides (.ci/e2e.sh, .ci/wine-vm.sh): QEMU and the tools that
+# make their boot image, and a compiler for the programs in it.
 # Run as root (as CI does) or with sudo available. On a machine that already has everything,
 # nothing is installed unless CI is set, so CI always proves the install step itself.
 set -euo pipefail
@@ -13,11 +15,13 @@ test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
   ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core
   lintian appstream desktop-file-utils man-db wixl msitools)
+vm_packages=(qemu-system-x86 busybox-static cpio kmod cmake make g++)
 
 case "${1:-build}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${test_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  vm) packages=("${vm_packages[@]}") ;;
+  *) echo "usage: $0 build|test|vm" >&2; exit 2 ;;
 esac
 
 missing=()
