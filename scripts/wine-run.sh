@@ -13,22 +13,25 @@ if (($# < 2)); then
   exit 2
 fi
 
-status_file=$(mktemp "${TMPDIR:-/tmp}/krv-wine-run.XXXXXX") || exit 2
-printed_file=$(mktemp "${TMPDIR:-/tmp}/krv-wine-run.XXXXXX") || exit 2
-errors_file=$(mktemp "${TMPDIR:-/tmp}/krv-wine-run.XXXXXX") || exit 2
-trap 'rm -f "$status_file" "$printed_file" "$errors_file"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/krv-wine-run.XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+# The error output goes through a named pipe rather than a process substitution: the Wine VM's
+# system has no /dev/fd, which bash needs for those.
+mkfifo "$work/errors" || exit 2
 
 for attempt in 1 2 3; do
   # Streamed as it comes, so that a test ctest stops for its time shows how far it got, and kept
   # apart: test discovery reads the list of tests from the output alone. Both copies are whole
   # before they are looked at: the pipeline waits for the output's tee, `wait` for the errors'.
+  tee "$work/errors-$attempt" <"$work/errors" >&2 &
+  errors_tee=$!
   {
-    "$@" </dev/null 2> >(tee "$errors_file" >&2)
-    echo $? >"$status_file"
-    wait $!
-  } | tee "$printed_file"
-  status=$(<"$status_file")
-  if [[ $status == 0 || -s $printed_file || -s $errors_file ]]; then
+    "$@" </dev/null 2>"$work/errors"
+    echo $? >"$work/status"
+  } | tee "$work/printed-$attempt"
+  wait "$errors_tee"
+  status=$(<"$work/status")
+  if [[ $status == 0 || -s $work/printed-$attempt || -s $work/errors-$attempt ]]; then
     exit "$status"
   fi
   echo "wine-run.sh: $2 did not start (status $status, nothing printed); attempt $attempt of 3" >&2
