@@ -4,8 +4,8 @@
 # On a busy host Wine now and then fails to start a program at all: the loader ends at once with
 # a status other than 0, and the program never printed a word (every test program prints before
 # it tests anything). Such a start is tried again, up to three times in all, and said so on the
-# error output. A program that printed anything has run, and its status stands: a test that failed is
-# never run a second time.
+# error output. A program that printed anything has run, and its status stands: a test that
+# failed is never run a second time.
 set -uo pipefail
 
 if (($# < 2)); then
