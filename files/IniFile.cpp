@@ -173,8 +173,10 @@ StoredText IniValue(std::span<const std::uint8_t> file, std::string_view section
     return {std::nullopt, problem};
   StoredText found;
   for (const IniLine& line : *lines) {
-    if (line.kind == IniLine::Kind::Key && line.section == section && line.key == key)
+    if (line.kind == IniLine::Kind::Key && line.section == section && line.key == key) {
       found.text = IniUnescapedValue(line.value());
+      found.present = true;
+    }
   }
   return found;
 }

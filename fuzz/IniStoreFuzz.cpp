@@ -19,7 +19,7 @@ constexpr std::pair<std::string_view, std::string_view> kValues[] = {
     {"KeyCode", "JIS2PWD"}, {"KeyCode", "File"}, {"JIS2", "DefaultPasswordHash"}};
 
 bool Same(const krv::StoredText& a, const krv::StoredText& b) {
-  return a.text == b.text && a.problem == b.problem;
+  return a.text == b.text && a.problem == b.problem && a.present == b.present;
 }
 
 }  // namespace

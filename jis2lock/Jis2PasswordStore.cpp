@@ -19,6 +19,14 @@ void Jis2PasswordStore::LoadCurrentPassword() {
     source_ = Source::StoreUnreadable;
     return;
   }
+  // A value that is there but is no text (an unquoted list, one of Qt's own types) is what a
+  // hand edit or another writer left, and decodes to no password: taken for "nothing stored",
+  // it would hand the lock to the well-known default.
+  if (!entry.text && entry.present) {
+    m_sCurPwd.clear();
+    source_ = Source::Unreadable;
+    return;
+  }
   const std::string stored = entry.text.value_or("");
   m_sCurPwd = DecodePassword(stored);
   if (stored.empty()) {

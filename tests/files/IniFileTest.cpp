@@ -117,6 +117,25 @@ TEST(IniValue, HandEditedStoresFollowOneRule) {
   }
 }
 
+// A value that is no text is still there: only a missing key is "nothing stored".
+TEST(IniValue, AValueThatIsNoTextIsStillPresent) {
+  const struct {
+    std::string file;
+    bool present;
+  } cases[] = {
+      {"[KeyCode]\nJIS2PWD=210,14,88,\n", true},
+      {"[KeyCode]\nJIS2PWD=@ByteArray(1)\n", true},
+      {"[KeyCode]\nJIS2PWD=@x\n", true},
+      {"[KeyCode]\nJIS2PWD=\n", true},
+      {"[KeyCode]\nFile=a\n[Other]\nJIS2PWD=1,2\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(ValueIn(c.file, "JIS2PWD").present, c.present);
+  }
+}
+
 std::string Edited(const std::string& file, std::string_view section, std::string_view key,
                    std::string_view value) {
   std::string problem;

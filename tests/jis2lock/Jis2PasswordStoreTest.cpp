@@ -161,6 +161,16 @@ TEST_F(Jis2PasswordStoreTest, AnUnreadableEntryLeavesOnlyTheMasterPassword) {
   }
 }
 
+// An entry that is there but holds no text is not "nothing stored": the default password would
+// open a lock that has a password of its own.
+TEST_F(Jis2PasswordStoreTest, AnEntryThatIsNoTextLeavesOnlyTheMasterPassword) {
+  entry.noText = true;
+  Jis2PasswordStore& current = Load();
+  EXPECT_EQ(current.CurrentSource(), Jis2PasswordStore::Source::Unreadable);
+  EXPECT_FALSE(current.AcceptsReadModePassword(kTestDefaultPassword));
+  EXPECT_TRUE(current.AcceptsReadModePassword(kTestMasterPassword));
+}
+
 // A store that cannot be read is not an empty one: neither the default password nor the master
 // opens the lock, and no change replaces the store the operator can no longer see.
 TEST_F(Jis2PasswordStoreTest, AStoreThatCannotBeReadTakesNoPasswordAtAll) {
