@@ -289,8 +289,13 @@ const Json& ListIn(const Json& document, const char* key) {
   return document[key];
 }
 
+// Indented for the person who edits the file; on one line when indenting would make it larger
+// than a state file may be, so that what a program saves it can load again.
 std::string Text(const Json& document) {
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (text.size() > kMaxReadFileBytes)
+    text = document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  return text;
 }
 
 const char kStateAdvice[] =
@@ -501,6 +506,11 @@ std::optional<std::string> SimulatedState::Save() {
   const std::optional<std::string> text = Merged(changed, onDisk, error);
   if (!text)
     return error;
+  if (text->size() > kMaxReadFileBytes) {
+    return "The simulated reader's state was not saved to " + path_ + ": it would be larger than " +
+           std::to_string(kMaxReadFileBytes / 1024) +
+           " KiB, the most a state file may hold, so the file is left as it was.";
+  }
   if (onDisk != *text &&
       !ReplaceFileBytes(
           path_, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
@@ -517,7 +527,8 @@ std::optional<std::string> SimulatedState::Save() {
 
 std::optional<std::string> SimulatedState::CheckWritable() const {
   std::string error;
-  if (CanReplaceFile(path_, error))
+  // Every save takes the lock: a lock file that cannot serve as one would stop the first save.
+  if (CanReplaceFile(path_, error) && FileLock::Acquire(path_, error))
     return std::nullopt;
   return "The simulated reader's state " + path_ + " cannot be written: " + error +
          ". Choose a file in a folder this user may write to.";

@@ -1,5 +1,6 @@
 #include "files/FileBytes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,12 @@
 namespace krv {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kFolderSeparators = "/\\";
+#else
+constexpr const char* kFolderSeparators = "/";
+#endif
+
 std::string TooLarge(std::size_t maxBytes) {
   return "it is larger than " + std::to_string(maxBytes / 1024) +
          " KiB, far more than such a file holds (is it the right file?)";
@@ -28,7 +35,11 @@ std::string TooLarge(std::size_t maxBytes) {
 std::string TemporaryBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  return target + ".tmp-" + std::to_string(stamp) + "-" + std::to_string(counter++);
+  const std::size_t slash = target.find_last_of(kFolderSeparators);
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, nameStart) +
+         CompanionFileName(std::string_view(target).substr(nameStart), "",
+                           ".tmp-" + std::to_string(stamp) + "-" + std::to_string(counter++));
 }
 
 #ifdef _WIN32
@@ -402,6 +413,25 @@ bool CanReplaceFile(const std::string& path, std::string& error) {
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
                       std::string& error, FileAccess access) {
   return detail::ReplaceFileBytes(path, bytes, error, RenameReplacing, access);
+}
+
+std::string CompanionFileName(std::string_view name, std::string_view prefix,
+                              std::string_view suffix) {
+  std::string whole = std::string(prefix) + std::string(name) + std::string(suffix);
+  if (whole.size() <= kMaxFileNameBytes)
+    return whole;
+  // FNV-1a: the same name gives the same companion in every program and on every run.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string mark = "~";
+  for (int shift = 60; shift >= 0; shift -= 4) mark += kHex[(hash >> shift) & 0xF];
+  const std::size_t room = kMaxFileNameBytes - prefix.size() - suffix.size() - mark.size();
+  std::size_t keep = std::min(room, name.size());
+  // A UTF-8 character is kept whole or not at all: half of one is no name on Windows.
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+    --keep;
+  return std::string(prefix) + std::string(name.substr(0, keep)) + mark + std::string(suffix);
 }
 
 }  // namespace krv

@@ -9,11 +9,13 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #endif
 
 #include "app/SimulatedReaders.h"
+#include "files/FileLock.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {
@@ -162,6 +164,8 @@ TEST_F(SimulatedReadersTest, AReaderThatCannotBeOpenedIsDiagnosedInTheNotFoundBo
 struct UnwritableState {
   const char* name;
   const char* path;  // in the test's folder, which holds an ordinary file "plain"
+  const char* why = "the file cannot be created there";
+  bool pipeAsLock = false;  // a named pipe where the state file's lock goes
 };
 
 void PrintTo(const UnwritableState& c, std::ostream* os) {
@@ -178,6 +182,11 @@ TEST_P(UnwritableStateTest, IsRefusedBeforeTheWindowOpens) {
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   const QString path = temp.filePath(QString::fromLatin1(GetParam().path));
+#ifndef _WIN32
+  if (GetParam().pipeAsLock) {
+    ASSERT_EQ(::mkfifo(FileLock::CompanionPath(path.toStdString()).c_str(), 0600), 0);
+  }
+#endif
   bool windowShown = false;
   // Destroyed with the test, so that it never fires in another test's window.
   QTimer closer;
@@ -198,16 +207,21 @@ TEST_P(UnwritableStateTest, IsRefusedBeforeTheWindowOpens) {
   EXPECT_EQ(status, 8);
   EXPECT_FALSE(windowShown);
   EXPECT_NE(error.find("The simulated reader's state " + path.toStdString() +
-                       " cannot be written: the file cannot be created there"),
+                       " cannot be written: " + GetParam().why),
             std::string::npos)
       << error;
   EXPECT_FALSE(QFile::exists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnwritableStateTest,
-                         ::testing::Values(UnwritableState{"missing_folder", "missing/state.json"},
-                                           UnwritableState{"file_for_a_folder",
-                                                           "plain/state.json"}),
+const UnwritableState kUnwritableStates[] = {
+    {"missing_folder", "missing/state.json"},
+    {"file_for_a_folder", "plain/state.json"},
+#ifndef _WIN32
+    {"pipe_as_lock", "state.json", "its lock file", true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnwritableStateTest, ::testing::ValuesIn(kUnwritableStates),
                          [](const auto& test) { return std::string(test.param.name); });
 
 #ifndef _WIN32
