@@ -10,7 +10,8 @@
 # nothing is installed unless CI is set, so CI always proves the install step itself.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libfontconfig-dev libssl-dev nlohmann-json3-dev libgtest-dev googletest)
+build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libfontconfig-dev libssl-dev nlohmann-json3-dev libgtest-dev googletest
+  libxkbcommon-dev xkb-data libx11-data)
 test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
   ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core
