@@ -81,7 +81,8 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
 installed_files=$(dpkg-query -L krvconfig)
 for path in /usr/bin/krvconfig /usr/bin/krvctl /usr/share/krvconfig/KRV_default.Map \
-  /usr/share/krvconfig/germany.key /usr/lib/udev/rules.d/70-krv-reader.rules \
+  /usr/share/krvconfig/germany.key /usr/share/krvconfig/french.key \
+  /usr/lib/udev/rules.d/70-krv-reader.rules \
   /usr/share/applications/krvconfig.desktop /usr/share/icons/hicolor/scalable/apps/krvconfig.svg \
   /usr/share/man/man1/krvctl.1.gz /usr/share/bash-completion/completions/krvctl; do
   check "installed $path" test -s "$path"

@@ -157,7 +157,8 @@ check_zip() {
   (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
   program_dir=$scratch/unpacked/$(basename "$zip" .zip)
   local missing=()
-  for entry in krvconfig.exe krvctl.exe KRV_default.Map germany.key README.txt licenses/Qt-LGPL-3.txt \
+  for entry in krvconfig.exe krvctl.exe KRV_default.Map germany.key french.key README.txt \
+    licenses/Qt-LGPL-3.txt \
     licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt licenses/gcc-runtime-copyright.txt \
     licenses/mingw-w64-runtime-copyright.txt licenses/nlohmann-json-copyright.txt; do
     [[ -s $program_dir/$entry ]] || missing+=("$entry")
