@@ -100,7 +100,8 @@ std::optional<XkbLibrary> LoadXkbLibrary(std::string& error) {
       !Resolve(library, "xkb_state_unref", xkb.stateUnref) ||
       !Resolve(library, "xkb_state_update_key", xkb.stateUpdateKey) ||
       !Resolve(library, "xkb_state_key_get_one_sym", xkb.stateKeyGetOneSym) ||
-      !Resolve(library, "xkb_keysym_to_utf32", xkb.keysymToUtf32)) {
+      !Resolve(library, "xkb_keysym_to_utf32", xkb.keysymToUtf32) ||
+      !Resolve(library, "xkb_keymap_layout_get_name", xkb.keymapLayoutGetName)) {
     error = "the system's keyboard library libxkbcommon.so.0 lacks a function this program needs";
     return std::nullopt;
   }
@@ -151,6 +152,13 @@ std::optional<KeyboardLayout> DescribeXkbKeyboard(const XkbLibrary& xkb,
     error = "the system's keyboard data has no keyboard \"" + name.Text() + "\"";
     return std::nullopt;
   }
+  KeyboardLayout layout = DescribeXkbKeymap(xkb, keymap);
+  xkb.keymapUnref(keymap);
+  xkb.contextUnref(context);
+  return layout;
+}
+
+KeyboardLayout DescribeXkbKeymap(const XkbLibrary& xkb, xkb_keymap* keymap) {
   KeyboardLayout layout;
   for (const auto& [code, usage] : kKeyUsages) layout.keys.push_back({usage, {}});
   const std::array<std::array<unsigned, 2>, kShiftStates> held = {{
@@ -171,8 +179,6 @@ std::optional<KeyboardLayout> DescribeXkbKeyboard(const XkbLibrary& xkb,
     }
     xkb.stateUnref(state);
   }
-  xkb.keymapUnref(keymap);
-  xkb.contextUnref(context);
   return layout;
 }
 

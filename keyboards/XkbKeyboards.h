@@ -26,6 +26,7 @@ struct XkbLibrary {
   int (*stateUpdateKey)(xkb_state*, std::uint32_t key, int direction) = nullptr;
   std::uint32_t (*stateKeyGetOneSym)(xkb_state*, std::uint32_t key) = nullptr;
   std::uint32_t (*keysymToUtf32)(std::uint32_t keysym) = nullptr;
+  const char* (*keymapLayoutGetName)(xkb_keymap*, std::uint32_t layout) = nullptr;
 };
 
 // The library loaded from the system (libxkbcommon.so.0); nullopt with `error` saying why when it
@@ -49,6 +50,9 @@ std::optional<XkbKeyboardName> ParseXkbKeyboardName(std::string_view text);
 // data does not have.
 std::optional<KeyboardLayout> DescribeXkbKeyboard(const XkbLibrary& xkb,
                                                   const XkbKeyboardName& name, std::string& error);
+
+// The same for a keymap made elsewhere (an X server's): its first layout.
+KeyboardLayout DescribeXkbKeymap(const XkbLibrary& xkb, xkb_keymap* keymap);
 
 // The HID keyboard usage of a key by its Linux (evdev) key code: the inverse of the kernel's HID
 // keyboard map, for the keys that type characters. 0 for any other key.

@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs load two libraries themselves (dlopen), which dpkg-shlibdeps cannot see: the
 # window libcrypto when a JIS2 password is first needed (krvctl and krvjis2hash carry their own
-# copy), and both libxkbcommon when a layout is made from the keyboard data, which xkb-data holds.
+# copy), and both libxkbcommon when a layout is made from the keyboard data, which xkb-data holds,
+# with libxkbcommon-x11 and libxcb for the keymap of the X server the operator works on.
 # Each dependency comes from the entry dpkg-shlibdeps would have used: the shlibs of the package
 # that holds the shared library the build finds.
 function(krv_shlibs_dependency library soversion hint out)
@@ -50,7 +51,10 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 string(REGEX MATCH "^[0-9]+" libcrypto_soversion "${OPENSSL_VERSION}")
 krv_shlibs_dependency(libcrypto ${libcrypto_soversion} libssl-dev libcrypto_dependency)
 krv_shlibs_dependency(libxkbcommon 0 libxkbcommon-dev libxkbcommon_dependency)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libcrypto_dependency}, ${libxkbcommon_dependency}, xkb-data")
+krv_shlibs_dependency(libxkbcommon-x11 0 libxkbcommon-x11-0 libxkbcommon_x11_dependency)
+krv_shlibs_dependency(libxcb 1 libxcb1-dev libxcb_dependency)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libcrypto_dependency}, ${libxkbcommon_dependency}, \
+${libxkbcommon_x11_dependency}, ${libxcb_dependency}, xkb-data")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "configuration utility for USB magnetic-stripe card readers")

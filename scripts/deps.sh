@@ -11,7 +11,7 @@
 set -euo pipefail
 
 build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libfontconfig-dev libssl-dev nlohmann-json3-dev libgtest-dev googletest
-  libxkbcommon-dev xkb-data libx11-data)
+  libxkbcommon-dev xkb-data libx11-data libxcb1-dev x11-xkb-utils)
 test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
   ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core

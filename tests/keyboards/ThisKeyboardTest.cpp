@@ -1,0 +1,112 @@
+// Which keyboard this computer types with, from each place the system keeps it.
+#include "keyboards/ThisKeyboard.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace krv {
+namespace {
+
+using namespace std::string_literals;
+
+std::string TextOf(const std::optional<XkbKeyboardName>& name) {
+  return name ? name->Text() : "(none)";
+}
+
+TEST(ThisKeyboard, EachSourceGivesItsFirstLayout) {
+  const struct {
+    const char* name;
+    std::optional<XkbKeyboardName> (*parse)(std::string_view);
+    std::string text;
+    const char* keyboard;
+  } cases[] = {
+      {"localectl", KeyboardOfLocalectlStatus,
+       "   System Locale: LANG=de_CH.UTF-8\n       VC Keymap: ch\n      X11 Layout: ch\n"
+       "       X11 Model: pc105\n     X11 Variant: fr\n",
+       "ch(fr)"},
+      {"localectl, unset", KeyboardOfLocalectlStatus,
+       "   System Locale: LANG=C.UTF-8\n       VC Keymap: (unset)\n      X11 Layout: (unset)\n",
+       "(none)"},
+      {"default keyboard", KeyboardOfDefaultKeyboardFile,
+       "# KEYBOARD CONFIGURATION FILE\n\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"de,us\"\n"
+       "XKBVARIANT=\"nodeadkeys,\"\nXKBOPTIONS=\"\"\n\nBACKSPACE=\"guess\"\n",
+       "de(nodeadkeys)"},
+      {"default keyboard, unquoted", KeyboardOfDefaultKeyboardFile, "XKBLAYOUT=fr\r\n", "fr"},
+      {"default keyboard, commented", KeyboardOfDefaultKeyboardFile, "#XKBLAYOUT=\"fr\"\n",
+       "(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TextOf(c.parse(c.text)), c.keyboard);
+  }
+}
+
+// Under an X server whose keymap was set with setxkbmap, that keymap is this computer's keyboard.
+TEST(ThisKeyboard, IsTheXServersKeymap) {
+  const char* xvfb = "/usr/bin/Xvfb";
+  const char* setxkbmap = "/usr/bin/setxkbmap";
+  if (!std::filesystem::exists(xvfb) || !std::filesystem::exists(setxkbmap))
+    GTEST_SKIP() << "needs Xvfb and setxkbmap";
+  const std::string display = ":" + std::to_string(70 + ::getpid() % 200);
+  const pid_t server = ::fork();
+  if (server == 0) {
+    // -noreset: the server would otherwise go back to its first keymap when setxkbmap leaves.
+    ::execl(xvfb, "Xvfb", display.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+            "640x480x24", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(server, 0);
+  const auto run = [&](const char* layout) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl(setxkbmap, "setxkbmap", "-display", display.c_str(), layout,
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  bool ready = false;
+  for (int tries = 0; tries < 100 && !ready; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ready = run("fr");
+  }
+  const char* saved = std::getenv("DISPLAY");
+  const std::optional<std::string> savedDisplay =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("DISPLAY", display.c_str(), 1);
+  std::string error;
+  const std::optional<XkbLibrary> xkb = LoadXkbLibrary(error);
+  ASSERT_TRUE(xkb) << error;
+  const std::optional<FoundKeyboard> found =
+      ready ? ThisComputersKeyboard(*xkb, error) : std::nullopt;
+  if (savedDisplay)
+    ::setenv("DISPLAY", savedDisplay->c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  ASSERT_TRUE(ready) << "Xvfb " << display << " did not take a keymap";
+  ASSERT_TRUE(found) << error;
+  EXPECT_EQ(found->keyboard, "French");
+  EXPECT_EQ(found->source, "the X server's keymap (DISPLAY=" + display + ")");
+  // The table it gives is the French one the keyboard data makes.
+  std::string describeError;
+  const std::optional<KeyboardLayout> french =
+      DescribeXkbKeyboard(*xkb, *ParseXkbKeyboardName("fr"), describeError);
+  ASSERT_TRUE(french) << describeError;
+  EXPECT_EQ(KeyTableForLayout(found->layout), KeyTableForLayout(*french));
+}
+
+}  // namespace
+}  // namespace krv
