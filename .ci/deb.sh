@@ -93,6 +93,10 @@ check "man krvctl shows the manual page" \
 echo "== deb: the installed programs"
 installed_version=$(/usr/bin/krvctl --version)
 check "krvctl --version says $version ($installed_version)" grep -q "$version" <<<"$installed_version"
+# The keyboard data and libxkbcommon come from the package's dependencies, loaded by the static
+# krvctl itself.
+check "the installed krvctl makes the shipped French layout from the keyboard data" \
+  sh -c '/usr/bin/krvctl layout fr | cmp -s - /usr/share/krvconfig/french.key'
 # A scratch home, so that the operator's store and layout choice play no part.
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
 mkdir -p "$XDG_CONFIG_HOME"

@@ -61,6 +61,8 @@ ExitCode Dispatch(Session& session) {
     return Watch(session);
   if (command == "check")
     return CheckSettings(session);
+  if (command == "layout")
+    return MakeLayout(session);
   return SetReadMode(session);
 }
 

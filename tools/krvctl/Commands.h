@@ -23,6 +23,7 @@ ExitCode VerifySettings(Session& session);
 ExitCode Watch(Session& session);
 ExitCode SetReadMode(Session& session);
 ExitCode CheckSettings(Session& session);
+ExitCode MakeLayout(Session& session);
 
 // One line per difference, as verify prints them.
 void ReportDifferences(Output& out, const std::vector<Difference>& differences);
