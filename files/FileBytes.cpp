@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <filesystem>
@@ -413,6 +415,51 @@ bool CanReplaceFile(const std::string& path, std::string& error) {
 bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
                       std::string& error, FileAccess access) {
   return detail::ReplaceFileBytes(path, bytes, error, RenameReplacing, access);
+}
+
+namespace {
+
+std::string FolderAbove(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool FolderExists(const std::string& folder) {
+#ifdef _WIN32
+  std::error_code error;
+  return std::filesystem::is_directory(
+      std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
+#else
+  struct stat status {};
+  return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
+bool MakeFolder(const std::string& folder) {
+#ifdef _WIN32
+  std::error_code error;
+  return std::filesystem::create_directory(
+      std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
+#else
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+#endif
+}
+
+}  // namespace
+
+bool MakeFoldersFor(const std::string& file, std::string& error) {
+  std::vector<std::string> missing;
+  for (std::string folder = FolderAbove(file); !folder.empty() && !FolderExists(folder);
+       folder = FolderAbove(folder)) {
+    missing.push_back(folder);
+  }
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    if (!MakeFolder(*folder)) {
+      error = "its folder " + *folder + " cannot be made";
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string CompanionFileName(std::string_view name, std::string_view prefix,

@@ -55,6 +55,11 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
 // when the work is done.
 bool CanReplaceFile(const std::string& path, std::string& error);
 
+// Makes the folders missing on the way to `file`, for their owner alone (0700), as the XDG base
+// directory rules ask for the operator's own folders; folders that exist are left as they are.
+// False, with `error` saying which folder, when one cannot be made.
+bool MakeFoldersFor(const std::string& file, std::string& error);
+
 // The longest name one folder entry may have, in bytes of UTF-8: what Linux's file systems allow
 // (on Windows, 255 UTF-16 units, never fewer than the UTF-8 bytes).
 inline constexpr std::size_t kMaxFileNameBytes = 255;

@@ -29,49 +29,6 @@ constexpr std::string_view kNoStoreFolder =
     "absolute folder, and this account has no home folder. Set HOME to your home folder.";
 #endif
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool FolderExists(const std::string& folder) {
-#ifdef _WIN32
-  std::error_code error;
-  return std::filesystem::is_directory(
-      std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
-#else
-  struct stat status {};
-  return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-#endif
-}
-
-bool MakeFolder(const std::string& folder) {
-#ifdef _WIN32
-  std::error_code error;
-  return std::filesystem::create_directory(
-      std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
-#else
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-#endif
-}
-
-// The folders missing on the way to the store's file are made for its owner alone, as the XDG
-// base directory rules ask; folders that exist are left as they are.
-bool MakeFoldersFor(const std::string& file, std::string& error) {
-  std::vector<std::string> missing;
-  for (std::string folder = FolderOf(file); !folder.empty() && !FolderExists(folder);
-       folder = FolderOf(folder)) {
-    missing.push_back(folder);
-  }
-  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-    if (!MakeFolder(*folder)) {
-      error = "its folder " + *folder + " cannot be made";
-      return false;
-    }
-  }
-  return true;
-}
-
 bool WriteIniFileValue(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view value, std::string& error) {
   const auto fail = [&](const std::string& why) {

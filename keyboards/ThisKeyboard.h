@@ -21,6 +21,21 @@ struct FoundKeyboard {
 // it is the one in use at start. nullopt with `error` saying where it looked when none gives one.
 std::optional<FoundKeyboard> ThisComputersKeyboard(const XkbLibrary& xkb, std::string& error);
 
+// This computer's keyboard made into a layout file in `folder`, named after the keyboard
+// ("keyboard-french.key"), replacing one made before. Where it went and what it is, or nullopt
+// with `error` saying what failed and what to do.
+struct SavedKeyboardLayout {
+  std::string path;
+  FoundKeyboard keyboard;
+  std::string untypable;  // the printable characters the keyboard cannot type, in code order
+};
+std::optional<SavedKeyboardLayout> SaveThisComputersLayout(const std::string& folder,
+                                                           std::string& error);
+
+// The file name for a keyboard's layout: "keyboard-" and the name in lower-case letters and
+// digits, a "-" for every run of anything else.
+std::string KeyboardLayoutFileName(std::string_view keyboard);
+
 // The parts, for tests: the first layout and its variant in each source's form.
 // `localectl status`: the lines "X11 Layout: de,us" and "X11 Variant: nodeadkeys".
 std::optional<XkbKeyboardName> KeyboardOfLocalectlStatus(std::string_view text);

@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "files/FileBytes.h"
 
 namespace krv {
 namespace {
@@ -50,6 +53,22 @@ TEST(ThisKeyboard, EachSourceGivesItsFirstLayout) {
   }
 }
 
+// A keyboard's name, whatever the X server or the operator calls it, makes a plain file name.
+TEST(ThisKeyboard, LayoutFilesAreNamedAfterTheKeyboard) {
+  const struct {
+    const char* keyboard;
+    const char* file;
+  } cases[] = {
+      {"French", "keyboard-french.key"},
+      {"French (Switzerland)", "keyboard-french-switzerland.key"},
+      {"ch(fr)", "keyboard-ch-fr.key"},
+      {"../../etc/x", "keyboard-etc-x.key"},
+      {"", "keyboard-unnamed.key"},
+      {"\xC3\x89", "keyboard-unnamed.key"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyboardLayoutFileName(c.keyboard), c.file) << c.keyboard;
+}
+
 // Under an X server whose keymap was set with setxkbmap, that keymap is this computer's keyboard.
 TEST(ThisKeyboard, IsTheXServersKeymap) {
   const char* xvfb = "/usr/bin/Xvfb";
@@ -81,10 +100,16 @@ TEST(ThisKeyboard, IsTheXServersKeymap) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ready = run("fr");
   }
-  const char* saved = std::getenv("DISPLAY");
+  const char* oldDisplay = std::getenv("DISPLAY");
   const std::optional<std::string> savedDisplay =
-      saved ? std::optional<std::string>(saved) : std::nullopt;
+      oldDisplay ? std::optional<std::string>(oldDisplay) : std::nullopt;
   ::setenv("DISPLAY", display.c_str(), 1);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("krv-this-keyboard-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::string saveError;
+  const std::optional<SavedKeyboardLayout> saved =
+      ready ? SaveThisComputersLayout((folder / "made").string(), saveError) : std::nullopt;
   std::string error;
   const std::optional<XkbLibrary> xkb = LoadXkbLibrary(error);
   ASSERT_TRUE(xkb) << error;
@@ -106,6 +131,16 @@ TEST(ThisKeyboard, IsTheXServersKeymap) {
       DescribeXkbKeyboard(*xkb, *ParseXkbKeyboardName("fr"), describeError);
   ASSERT_TRUE(french) << describeError;
   EXPECT_EQ(KeyTableForLayout(found->layout), KeyTableForLayout(*french));
+
+  // Saved in a folder made for it, as the file the keyboard data makes for "fr".
+  ASSERT_TRUE(saved) << saveError;
+  EXPECT_EQ(saved->path, (folder / "made" / "keyboard-french.key").string());
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(saved->path);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()),
+            KeyLayoutFileText(KeyTableForLayout(*french)));
+  EXPECT_EQ(saved->untypable, "");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
