@@ -42,7 +42,8 @@ Exit status:
   3  no reader found (or --device names none)
   4  a reader is attached but cannot be opened (permission, busy or failing)
   5  a report to or from the reader failed, or it was unplugged meanwhile
-  6  a settings or layout file cannot be read, has an error, or cannot be written
+  6  a settings or layout file cannot be read, has an error, or cannot be written;
+     or the results could not be written to standard output (a full disk)
   7  set-read-mode: the password was not accepted
   8  --simulated: the state file cannot be read or written
   9  set-read-mode: the password cannot be checked (its store cannot be read)
