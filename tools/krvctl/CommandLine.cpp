@@ -45,7 +45,8 @@ Exit status:
   6  a settings or layout file cannot be read, has an error, or cannot be written;
      or the results could not be written to standard output (a full disk)
   7  set-read-mode: the password was not accepted
-  8  --simulated: the state file cannot be read or written
+  8  --simulated: the state file cannot be read or written (write, watch and
+     set-read-mode check this before they send anything)
   9  set-read-mode: the password cannot be checked (its store cannot be read)
   130  interrupted before the work was done
 )";
