@@ -260,6 +260,10 @@ std::optional<unsigned> Number(std::string_view text) {
 
 Status SetOption(Options& o, std::string_view option, const std::string& value) {
   if (option == "--simulated") {
+    // An empty name would be taken for a file in the current folder, whose lock is "..lock".
+    if (value.empty())
+      return Usage("--simulated needs the state file's name, and an empty one names no file",
+                   o.command);
     o.simulated = value;
   } else if (option == "--device") {
     o.device = value;
