@@ -941,12 +941,13 @@ void MainWindow::SelectKeyFile() {
     return;
   }
   txtKeyFile_->setPlainText(QString::fromStdString(path));
-  if (!store_.Write(kUserStoreSection, kLayoutFileKey, path)) {
-    prompter_.MessageBox("The layout file " + path +
-                             " is used now, but it could not be remembered for the next start: "
-                             "your settings file cannot be written.",
-                         kApplicationTitle.toStdString(), MessageIcon::Exclamation,
-                         MessageButtons::Ok);
+  std::string error;
+  if (!store_.Write(kUserStoreSection, kLayoutFileKey, path, error)) {
+    prompter_.MessageBox(
+        "The layout file " + path +
+            " is used now, but it could not be remembered for the next start in " + store_.Name() +
+            ". " + error + " Select the file again once that can be written.",
+        kApplicationTitle.toStdString(), MessageIcon::Exclamation, MessageButtons::Ok);
   }
 }
 

@@ -130,6 +130,21 @@ std::optional<std::vector<std::uint8_t>> HexBytes(const Json& value, std::size_t
   return bytes;
 }
 
+// A path names an interface as the system would, in UTF-8 as written in the file; --device and
+// every output take it as it is. Unlike the reader's texts it never goes to the reader.
+std::string PathText(const Json& value, const std::string& where) {
+  if (!value.is_string())
+    Bad(where, "must be a text");
+  std::string path = value.get<std::string>();
+  constexpr std::size_t kLongest = 256;
+  const auto characters = std::count_if(path.begin(), path.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  if (static_cast<std::size_t>(characters) > kLongest)
+    Bad(where, "is longer than " + std::to_string(kLongest) + " characters");
+  return path;
+}
+
 Json TextOf(const std::string& bytes) {
   return codepage::ToUtf8(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -383,7 +398,7 @@ void SimulatedState::Build() {
                 {"path", "firmware", "record", "strings", "keyLayout", "reportLength", "access",
                  "present", "plugAtPoll", "unplugAtPoll", "unplugAfterCalls", "failOnCall"});
     const std::string path =
-        r.contains("path") ? ReaderBytes(r["path"], where + ".path", 256) : DefaultPath(true, i);
+        r.contains("path") ? PathText(r["path"], where + ".path") : DefaultPath(true, i);
     unique(path, where);
     Interface entry{host_.interfaces.size(),
                     i,
@@ -411,8 +426,7 @@ void SimulatedState::Build() {
     const std::string where = "otherInterfaces[" + std::to_string(i) + "]";
     CheckFields(o, where, {"path", "ids", "access", "present", "plugAtPoll", "unplugAtPoll"});
     SimulatedInterface device;
-    device.path =
-        o.contains("path") ? ReaderBytes(o["path"], where + ".path", 256) : DefaultPath(false, i);
+    device.path = o.contains("path") ? PathText(o["path"], where + ".path") : DefaultPath(false, i);
     unique(device.path, where);
     if (!o.contains("ids"))
       Bad(where, "needs \"ids\", as \"046d:c52b\"");
@@ -479,7 +493,7 @@ std::optional<std::string> SimulatedState::Merged(const std::vector<const Interf
     }
     // A reader taken out of the file meanwhile keeps what it was sent here.
     Json reader = document_["readers"][entry->fileIndex];
-    reader["path"] = TextOf(path);
+    reader["path"] = path;
     StoreMemory(*host_.interfaces[entry->hostIndex].reader, reader);
     now.document_["readers"].push_back(std::move(reader));
   }

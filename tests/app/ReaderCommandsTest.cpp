@@ -223,6 +223,24 @@ TEST_F(ReaderCommandsTest, SelectRemembersTheChosenFileAndCancelKeepsIt) {
   EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), chosen);
 }
 
+// The file chosen is used all the same; the box names the store that could not keep it and why,
+// so that the operator fixes that file rather than a settings file.
+TEST_F(ReaderCommandsTest, SelectNamesTheStoreThatCannotRememberTheFileAndWhy) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(store->Name())));
+  Click(QStringLiteral("language(1)"));
+  const QString chosen = temp.filePath(QStringLiteral("de.key"));
+  prompter.fileAnswers = {chosen.toStdString()};
+  Click(QStringLiteral("Command15"));
+  EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), chosen);
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text,
+            "The layout file " + chosen.toStdString() +
+                " is used now, but it could not be remembered for the next start in " +
+                store->Name() + ". The file " + store->Name() +
+                " cannot be written: it is a folder. Select the file again once that can be "
+                "written.");
+}
+
 TEST_F(ReaderCommandsTest, UpdateWithOthersSendsTheLayoutFile) {
   const QString path = WriteLayoutFile(QStringLiteral("valid.key"), LayoutLines(200));
   prompter.fileAnswers = {path.toStdString()};

@@ -252,5 +252,31 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignalTest, ::testing::Values(SIGTERM, 
                          });
 #endif
 
+// An empty name names no file: it is a wrong argument, refused before anything is made in the
+// current folder (a lock named "..lock").
+TEST_F(SimulatedReadersTest, AnEmptyStateFileNameIsRefusedAsAWrongArgument) {
+  bool windowShown = false;
+  // Destroyed with the test, so that it never fires in another test's window.
+  QTimer closer;
+  closer.setSingleShot(true);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<MainWindow*>(w) && w->isVisible()) {
+        windowShown = true;
+        w->close();
+      }
+    }
+  });
+  closer.start(0);
+  ::testing::internal::CaptureStderr();
+  const std::optional<int> status =
+      Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), QString()});
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(windowShown);
+  EXPECT_NE(error.find("krvconfig: --simulated needs the state file"), std::string::npos) << error;
+  EXPECT_FALSE(QFile::exists(QStringLiteral("..lock")));
+}
+
 }  // namespace
 }  // namespace krv::test

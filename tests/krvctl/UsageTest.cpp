@@ -99,20 +99,21 @@ TEST_P(WrongArgumentsTest, AreRefusedWithStatus2AndAMessageOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongArgumentsTest,
-    ::testing::Values(WrongArguments{{}, "No command given"},
-                      WrongArguments{{"flash"}, "Unknown command \"flash\""},
-                      WrongArguments{{"read", "--layout", "x.key"},
-                                     "krvctl read has no option --layout"},
-                      WrongArguments{{"info", "--verify"}, "has no option --verify"},
-                      WrongArguments{{"write"}, "needs one settings file"},
-                      WrongArguments{{"write", "a.map", "b.map"}, "needs one settings file"},
-                      WrongArguments{{"list", "extra"}, "takes no further arguments"},
-                      WrongArguments{{"set-read-mode", "on"}, "lock or lock-off"},
-                      WrongArguments{{"watch", "a.map", "--count", "0"}, "--count needs"},
-                      WrongArguments{{"watch", "a.map", "--poll-ms", "x"}, "--poll-ms needs"},
-                      WrongArguments{{"write", "a.map", "--dry-run", "--verify"}, "--dry-run"},
-                      WrongArguments{{"info", "--device"}, "--device needs a value"},
-                      WrongArguments{{"--json=yes", "list"}, "--json takes no value"}));
+    ::testing::Values(
+        WrongArguments{{}, "No command given"},
+        WrongArguments{{"flash"}, "Unknown command \"flash\""},
+        WrongArguments{{"read", "--layout", "x.key"}, "krvctl read has no option --layout"},
+        WrongArguments{{"info", "--verify"}, "has no option --verify"},
+        WrongArguments{{"write"}, "needs one settings file"},
+        WrongArguments{{"write", "a.map", "b.map"}, "needs one settings file"},
+        WrongArguments{{"list", "extra"}, "takes no further arguments"},
+        WrongArguments{{"set-read-mode", "on"}, "lock or lock-off"},
+        WrongArguments{{"watch", "a.map", "--count", "0"}, "--count needs"},
+        WrongArguments{{"watch", "a.map", "--poll-ms", "x"}, "--poll-ms needs"},
+        WrongArguments{{"write", "a.map", "--dry-run", "--verify"}, "--dry-run"},
+        WrongArguments{{"info", "--device"}, "--device needs a value"},
+        WrongArguments{{"--simulated", "", "info"}, "--simulated needs the state file's name"},
+        WrongArguments{{"--json=yes", "list"}, "--json takes no value"}));
 
 TEST_F(KrvctlTest, APasswordOnTheCommandLineIsRefusedWithoutRepeatingIt) {
   for (const std::vector<std::string>& arguments :

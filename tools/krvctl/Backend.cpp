@@ -51,6 +51,12 @@ class SimulatedBackend : public Backend {
       return Failure{ExitCode::StateFile, std::move(*problem)};
     return std::nullopt;
   }
+  Status CheckSaveable() const override {
+    if (std::optional<std::string> problem = state_->CheckWritable())
+      return Failure{ExitCode::StateFile,
+                     std::move(*problem) + " Nothing was sent to the simulated readers."};
+    return std::nullopt;
+  }
   // A simulated reader's access never changes by itself.
   unsigned SettleMilliseconds() const override { return 0; }
 

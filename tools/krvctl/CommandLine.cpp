@@ -43,9 +43,11 @@ Exit status:
   3  no reader found (or --device names none)
   4  a reader is attached but cannot be opened (permission, busy or failing)
   5  a report to or from the reader failed, or it was unplugged meanwhile
-  6  a settings or layout file cannot be read, has an error, or cannot be written
+  6  a settings or layout file cannot be read, has an error, or cannot be written;
+     or the results could not be written to standard output (a full disk)
   7  set-read-mode: the password was not accepted
-  8  --simulated: the state file cannot be read or written
+  8  --simulated: the state file cannot be read or written (write, watch and
+     set-read-mode check this before they send anything)
   9  set-read-mode: the password cannot be checked (its store cannot be read)
   130  interrupted before the work was done
 )";
@@ -288,6 +290,10 @@ std::optional<unsigned> Number(std::string_view text) {
 
 Status SetOption(Options& o, std::string_view option, const std::string& value) {
   if (option == "--simulated") {
+    // An empty name would be taken for a file in the current folder, whose lock is "..lock".
+    if (value.empty())
+      return Usage("--simulated needs the state file's name, and an empty one names no file",
+                   o.command);
     o.simulated = value;
   } else if (option == "--device") {
     o.device = value;

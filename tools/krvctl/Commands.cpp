@@ -69,23 +69,23 @@ ExitCode Dispatch(Session& session) {
 }  // namespace
 
 int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, bool resultsToTerminal) {
   Expected<Options> options = ParseCommandLine(arguments);
+  Output output(out, err, options && options->json, resultsToTerminal);
   if (!options) {
-    Output(out, err, false).Report(options.failure());
-    return ExitStatus(options.failure().code);
+    output.Report(options.failure());
+    return ExitStatus(output.Finish(options.failure().code));
   }
   if (options->help) {
     out << HelpText(options->command);
-    return ExitStatus(ExitCode::Ok);
+    return ExitStatus(output.Finish(ExitCode::Ok));
   }
   if (options->version) {
     out << "krvctl " << KRVCTL_VERSION << '\n';
-    return ExitStatus(ExitCode::Ok);
+    return ExitStatus(output.Finish(ExitCode::Ok));
   }
-  Output output(out, err, options->json);
   Session session(*options, output, in);
-  return ExitStatus(session.Finish(Dispatch(session)));
+  return ExitStatus(output.Finish(session.Finish(Dispatch(session))));
 }
 
 void ReportDifferences(Output& out, const std::vector<Difference>& differences) {
@@ -184,6 +184,11 @@ ExitCode ReadSettings(Session& session) {
         object["file"] = *file;
       object["settings"] = SettingsObject(*bytes);
       session.out.Result("", object);
+    } else if (!toFile && session.out.toTerminal()) {
+      // The reader's texts may hold anything, escape sequences included: a person reads them here,
+      // whereas a file or a program gets the settings file's own bytes.
+      for (const std::span<const std::uint8_t> line : SplitLines(*bytes))
+        session.out.Result(codepage::ToUtf8(line), nullptr);
     } else if (!toFile) {
       session.out.Bytes(*bytes);
     }

@@ -11,9 +11,10 @@
 
 namespace krv::ctl {
 
-// The whole tool: arguments in, exit status out.
+// The whole tool: arguments in, exit status out. `resultsToTerminal`: `out` is shown on a
+// terminal, where even a settings file's own bytes go out escaped.
 int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-              std::ostream& err);
+              std::ostream& err, bool resultsToTerminal);
 
 ExitCode ListReaders(Session& session);
 ExitCode ShowInfo(Session& session);
