@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: a Release build packed by CPack, checked by lintian,
 # appstreamcli and desktop-file-validate, installed with apt-get on this machine, its installed
 # programs run (krvctl on a simulated reader, the window on the offscreen platform), then purged,

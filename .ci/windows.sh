@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the core, its Windows backend and krvctl.exe for 64-bit and 32-bit Windows with
 # MinGW-w64 and runs the tests of both builds under Wine (krvctl's too), in a fresh Wine prefix
 # that is thrown away afterwards.

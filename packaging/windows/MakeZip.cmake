@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the Windows programs, the default settings file, the README and the licence texts into a
 # folder and zips it. Run by the `package` target with -DSTAGE, -DZIP, -DPROGRAMS,
 # -DSHIPPED_FILES (the default settings file and the German layout file), -DREADME, -DVERSION,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line itself: help, version and the refusal of wrong arguments.
 #include <sstream>
 #include <tuple>
