@@ -92,7 +92,10 @@ check "man krvctl shows the manual page" \
 
 echo "== deb: the installed programs"
 installed_version=$(/usr/bin/krvctl --version)
-check "krvctl --version says $version ($installed_version)" grep -q "$version" <<<"$installed_version"
+check "krvctl --version says $version (${installed_version%%$'\n'*})" \
+  grep -q "$version" <<<"${installed_version%%$'\n'*}"
+check "krvctl --version names the licence" grep -qxF \
+  'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' <<<"$installed_version"
 # A scratch home, so that the operator's store and layout choice play no part.
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
 mkdir -p "$XDG_CONFIG_HOME"
