@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: a Release build packed by CPack, checked by lintian,
 # appstreamcli and desktop-file-validate, installed with apt-get on this machine, its installed
 # programs run (krvctl on a simulated reader, the window on the offscreen platform), then purged,
@@ -92,7 +93,10 @@ check "man krvctl shows the manual page" \
 
 echo "== deb: the installed programs"
 installed_version=$(/usr/bin/krvctl --version)
-check "krvctl --version says $version ($installed_version)" grep -q "$version" <<<"$installed_version"
+check "krvctl --version says $version (${installed_version%%$'\n'*})" \
+  grep -q "$version" <<<"${installed_version%%$'\n'*}"
+check "krvctl --version names the licence" grep -qxF \
+  'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' <<<"$installed_version"
 # The keyboard data and libxkbcommon come from the package's dependencies, loaded by the static
 # krvctl itself.
 check "the installed krvctl makes the shipped French layout from the keyboard data" \

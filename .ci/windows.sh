@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the core, its Windows backend and krvctl.exe for 64-bit and 32-bit Windows with
 # MinGW-w64 and runs the tests of both builds under Wine (krvctl's too), in a fresh Wine prefix
 # that is thrown away afterwards.
@@ -158,22 +159,30 @@ check_zip() {
   program_dir=$scratch/unpacked/$(basename "$zip" .zip)
   local missing=()
   for entry in krvconfig.exe krvctl.exe KRV_default.Map germany.key french.key README.txt \
-    licenses/Qt-LGPL-3.txt \
-    licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt licenses/gcc-runtime-copyright.txt \
-    licenses/mingw-w64-runtime-copyright.txt licenses/nlohmann-json-copyright.txt; do
+    LICENSE.txt licenses/Qt-LGPL-3.txt licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt \
+    licenses/gcc-runtime-copyright.txt licenses/mingw-w64-runtime-copyright.txt \
+    licenses/nlohmann-json-copyright.txt; do
     [[ -s $program_dir/$entry ]] || missing+=("$entry")
   done
   if ((${#missing[@]})); then
     zip_result="FAIL: $(basename "$zip") lacks ${missing[*]}"
     return 1
   fi
-  local version
-  version=$(cd "$program_dir" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
-  if [[ $version != *"$(basename "$zip" -win64.zip | sed 's/^krvconfig-//')"* ]]; then
-    zip_result="FAIL: the unpacked krvctl.exe --version said '$version'"
+  # The utility's own licence is the repository's, with Windows line ends.
+  if ! tr -d '\r' <"$program_dir/LICENSE.txt" | cmp -s - "$repo/LICENSE"; then
+    zip_result="FAIL: LICENSE.txt in $(basename "$zip") is not the repository's LICENSE"
     return 1
   fi
-  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings and German layout files, README and licences; its krvctl.exe says '$version'"
+  local said version
+  said=$(cd "$program_dir" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
+  # Its first line for the result line; the next one names the licence.
+  version=$(grep -m1 '^krvctl ' <<<"$said" || true)
+  if [[ $version != *"$(basename "$zip" -win64.zip | sed 's/^krvconfig-//')"* ||
+    $said != *$'\nLicense GPLv3+: '* ]]; then
+    zip_result="FAIL: the unpacked krvctl.exe --version said '$said'"
+    return 1
+  fi
+  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings and German layout files, README, LICENSE.txt and licences; its krvctl.exe says '$version' and names the licence"
 }
 
 # show_window FOLDER SHOT: starts FOLDER's krvconfig.exe with Qt's windows platform on a virtual
@@ -308,6 +317,7 @@ check_msi() {
   fi
   local said
   said=$(cd "$installed" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
+  said=$(grep -m1 '^krvctl ' <<<"$said" || echo "$said")
   if [[ $said != *"$version"* ]]; then
     msi_result="FAIL: the installed krvctl.exe --version said '$said'"
     return 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the per-user store or the system-wide file, which both programs read and write
 // without Qt and which anyone may have edited by hand. Whatever the reader takes for an INI file,
 // storing a value in it must give that value back and change no other value.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, krvconfig_<version>_amd64.deb, made by CPack from what `cmake --install`
 # puts in place: `cmake --build <dir> --target package` in a build configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (and, as users get it, -DCMAKE_BUILD_TYPE=Release).

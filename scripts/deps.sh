@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a task needs. Usage: scripts/deps.sh build|test|vm
 # The test list also covers building Qt for Windows from Debian's source (scripts/qt-mingw.sh)
 # and photographing the Windows window on a virtual X display, and fonts for the window tests

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ctest's emulator for the Windows builds: wine-run.sh LOADER PROGRAM [ARGUMENT...]
 #
 # On a busy host Wine now and then fails to start a program at all: the loader ends at once with

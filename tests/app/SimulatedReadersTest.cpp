@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on simulated readers: the same state file as krvctl's, and what the window sends
 // is in the file as each command ends, beside what other programs saved there meanwhile.
 #include <QApplication>

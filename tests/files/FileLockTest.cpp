@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock that programs sharing a state file take around each save.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user store and the administrator's file as both programs read them without Qt, for what
 // only a hand-edited or damaged file holds.
 #include "files/IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user store that the window and krvctl both read and write, kept in an INI file.
 #include "files/UserStore.h"
 

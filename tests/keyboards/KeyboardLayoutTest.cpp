@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's layout table made from what a keyboard's keys type.
 #include "keyboards/KeyboardLayout.h"
 

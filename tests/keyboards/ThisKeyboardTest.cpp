@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which keyboard this computer types with, from each place the system keeps it.
 #include "keyboards/ThisKeyboard.h"
 

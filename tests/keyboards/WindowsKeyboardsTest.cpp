@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout tables made from what Windows answers about a keyboard layout, with the answers of the US,
 // German and French layouts written out here as Windows gives them, key by key. The recording
 // behaves as Windows does where the description depends on it: it answers only for layouts that

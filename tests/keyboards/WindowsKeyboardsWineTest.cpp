@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real user32 calls. Wine answers every layout with its own keymap (the X server's, or US
 // without a display), so only the US answers are checked; for the other layouts, that the calls
 // neither crash nor leave the session with a layout it did not have.

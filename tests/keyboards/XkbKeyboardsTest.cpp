@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout tables made from the system's keyboard data, and the shipped layout files made with them.
 // Each table is checked by decoding it again through libxkbcommon with code of its own: the
 // kernel's HID keyboard map forward, real key presses with Shift and AltGr held, and a dead key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krvctl layout: layout files from the system's keyboard data, and the list of the shipped ones.
 #include <signal.h>
 #include <sys/wait.h>

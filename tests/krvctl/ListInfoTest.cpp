@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the reader: list and info, the choice among several readers, and the machine's own
 // HID devices.
 #include <chrono>

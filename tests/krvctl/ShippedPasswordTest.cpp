@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set-read-mode with the shipped passwords: the same rules as the window's password dialog.
 #include <filesystem>
 #include <functional>

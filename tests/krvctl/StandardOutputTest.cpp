@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reaches standard output: every result is checked on its way out, and on a terminal a
 // reader's texts cannot drive it. The streams are Linux's here (a full device, a closed pipe, a
 // pseudo-terminal); the checks themselves are the same code on Windows.

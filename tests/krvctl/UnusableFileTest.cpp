@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that cannot serve: a folder, a file that fails while being read, one far too large. Each
 // is reported with its name and the command's status, never by aborting.
 #include <algorithm>

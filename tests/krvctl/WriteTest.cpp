@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // write: a settings file applied as the window's Open does and sent as its Update does.
 #include <filesystem>
 

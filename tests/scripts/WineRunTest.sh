@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows tests' emulator starts a program again only when it never started: a run that
 # printed anything keeps its status, and a silent failure is tried three times, no more.
 # Usage: WineRunTest.sh PATH_TO_wine-run.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/CommandLine.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ Options for every command:
                          `krvctl help simulated` describes the file
   --device PATH          the reader to use when several are attached (see `krvctl list`)
   -h, --help             this help; `krvctl COMMAND --help` for a command's
-  --version              the tool's version
+  --version              the tool's version and licence
 
 Results go to standard output, messages to standard error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/Commands.h"
 
 #include "files/FileBytes.h"
@@ -81,7 +82,12 @@ int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ost
     return ExitStatus(output.Finish(ExitCode::Ok));
   }
   if (options->version) {
-    out << "krvctl " << KRVCTL_VERSION << '\n';
+    // As GNU tools say it: scripts read the version from the first line alone, and whoever
+    // received the program learns from the rest what they may do with it.
+    out << "krvctl " << KRVCTL_VERSION << '\n'
+        << "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
     return ExitStatus(output.Finish(ExitCode::Ok));
   }
   Session session(*options, output, in);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `krvctl layout`: layout files made from the system's keyboard data, and the shipped ones.
 #include <cstdint>
 #include <optional>

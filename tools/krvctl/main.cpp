@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krvctl: the configuration utility's command-line tool, for scripts and provisioning stations.
 
 #include <iostream>
