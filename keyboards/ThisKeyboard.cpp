@@ -201,7 +201,7 @@ std::optional<XkbKeyboardName> KeyboardOfDefaultKeyboardFile(std::string_view te
   return NameOf(layouts, variants);
 }
 
-std::optional<FoundKeyboard> ThisComputersKeyboard(const XkbLibrary& xkb, std::string& error) {
+std::optional<FoundKeyboard> XServerOrSystemKeyboard(const XkbLibrary& xkb, std::string& error) {
   const char* display = std::getenv("DISPLAY");
   const bool hasDisplay = display && *display;
   if (hasDisplay) {
@@ -233,51 +233,6 @@ std::optional<FoundKeyboard> ThisComputersKeyboard(const XkbLibrary& xkb, std::s
                       : std::string("no X server (DISPLAY is not set)")) +
           ", localectl gave no X11 layout, and /etc/default/keyboard names none";
   return std::nullopt;
-}
-
-std::string KeyboardLayoutFileName(std::string_view keyboard) {
-  std::string name = "keyboard-";
-  bool gap = false;
-  for (const char c : keyboard) {
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) {
-      if (gap && !name.ends_with('-'))
-        name += '-';
-      name += lower;
-      gap = false;
-    } else {
-      gap = true;
-    }
-  }
-  if (name.ends_with('-'))
-    name += "unnamed";
-  return name + ".key";
-}
-
-std::optional<SavedKeyboardLayout> SaveThisComputersLayout(const std::string& folder,
-                                                           std::string& error) {
-  const std::optional<XkbLibrary> xkb = LoadXkbLibrary(error);
-  if (!xkb)
-    return std::nullopt;
-  std::optional<FoundKeyboard> found = ThisComputersKeyboard(*xkb, error);
-  if (!found)
-    return std::nullopt;
-  const KeyMapTable table = KeyTableForLayout(found->layout);
-  SavedKeyboardLayout saved{
-      folder + "/" + KeyboardLayoutFileName(found->keyboard), std::move(*found), {}};
-  for (char code = 32; code < 127; ++code) {
-    if (table[2 * static_cast<std::size_t>(code) + 1] == 0)
-      saved.untypable += code;
-  }
-  const std::string text = KeyLayoutFileText(table);
-  if (!MakeFoldersFor(saved.path, error) ||
-      !ReplaceFileBytes(saved.path,
-                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                        error)) {
-    error = "the layout file " + saved.path + " cannot be written: " + error;
-    return std::nullopt;
-  }
-  return saved;
 }
 
 }  // namespace krv

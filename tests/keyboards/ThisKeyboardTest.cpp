@@ -3,19 +3,16 @@
 #include "keyboards/ThisKeyboard.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files/FileBytes.h"
+#include "tests/support/KeyboardXServer.h"
 
 namespace krv {
 namespace {
@@ -72,60 +69,30 @@ TEST(ThisKeyboard, LayoutFilesAreNamedAfterTheKeyboard) {
 
 // Under an X server whose keymap was set with setxkbmap, that keymap is this computer's keyboard.
 TEST(ThisKeyboard, IsTheXServersKeymap) {
-  const char* xvfb = "/usr/bin/Xvfb";
-  const char* setxkbmap = "/usr/bin/setxkbmap";
-  if (!std::filesystem::exists(xvfb) || !std::filesystem::exists(setxkbmap))
+  const test::KeyboardXServer server(70 + ::getpid() % 200, "fr");
+  if (!server.Ready())
     GTEST_SKIP() << "needs Xvfb and setxkbmap";
-  const std::string display = ":" + std::to_string(70 + ::getpid() % 200);
-  const pid_t server = ::fork();
-  if (server == 0) {
-    // -noreset: the server would otherwise go back to its first keymap when setxkbmap leaves.
-    ::execl(xvfb, "Xvfb", display.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-            "640x480x24", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(server, 0);
-  const auto run = [&](const char* layout) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::execl(setxkbmap, "setxkbmap", "-display", display.c_str(), layout,
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
-  bool ready = false;
-  for (int tries = 0; tries < 100 && !ready; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ready = run("fr");
-  }
   const char* oldDisplay = std::getenv("DISPLAY");
   const std::optional<std::string> savedDisplay =
       oldDisplay ? std::optional<std::string>(oldDisplay) : std::nullopt;
-  ::setenv("DISPLAY", display.c_str(), 1);
+  ::setenv("DISPLAY", server.Display().c_str(), 1);
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("krv-this-keyboard-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::string saveError;
   const std::optional<SavedKeyboardLayout> saved =
-      ready ? SaveThisComputersLayout((folder / "made").string(), saveError) : std::nullopt;
+      SaveThisComputersLayout((folder / "made").string(), saveError);
   std::string error;
   const std::optional<XkbLibrary> xkb = LoadXkbLibrary(error);
-  ASSERT_TRUE(xkb) << error;
   const std::optional<FoundKeyboard> found =
-      ready ? ThisComputersKeyboard(*xkb, error) : std::nullopt;
+      xkb ? XServerOrSystemKeyboard(*xkb, error) : std::nullopt;
   if (savedDisplay)
     ::setenv("DISPLAY", savedDisplay->c_str(), 1);
   else
     ::unsetenv("DISPLAY");
-  ::kill(server, SIGTERM);
-  ::waitpid(server, nullptr, 0);
-  ASSERT_TRUE(ready) << "Xvfb " << display << " did not take a keymap";
   ASSERT_TRUE(found) << error;
   EXPECT_EQ(found->keyboard, "French");
-  EXPECT_EQ(found->source, "the X server's keymap (DISPLAY=" + display + ")");
+  EXPECT_EQ(found->source, "the X server's keymap (DISPLAY=" + server.Display() + ")");
   // The table it gives is the French one the keyboard data makes.
   std::string describeError;
   const std::optional<KeyboardLayout> french =

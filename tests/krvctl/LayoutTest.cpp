@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // krvctl layout: layout files from the system's keyboard data, and the list of the shipped ones.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/krvctl/KrvctlTest.h"
+#include "tests/support/KeyboardXServer.h"
 
 namespace krv::ctl::test {
 namespace {
@@ -80,43 +77,17 @@ TEST_F(LayoutTest, ListsTheShippedFiles) {
 
 // Without a name, the keyboard the X server types with: setxkbmap fr makes the French table.
 TEST_F(LayoutTest, WithoutANameTheXServersKeyboard) {
-  const char* xvfb = "/usr/bin/Xvfb";
-  const char* setxkbmap = "/usr/bin/setxkbmap";
-  if (!std::filesystem::exists(xvfb) || !std::filesystem::exists(setxkbmap))
+  const krv::test::KeyboardXServer server(300 + ::getpid() % 200, "fr");
+  if (!server.Ready())
     GTEST_SKIP() << "needs Xvfb and setxkbmap";
-  const std::string display = ":" + std::to_string(300 + ::getpid() % 200);
-  const pid_t server = ::fork();
-  if (server == 0) {
-    // -noreset: the server would otherwise go back to its first keymap when setxkbmap leaves.
-    ::execl(xvfb, "Xvfb", display.c_str(), "-noreset", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ASSERT_GT(server, 0);
-  bool ready = false;
-  for (int tries = 0; tries < 100 && !ready; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::execl(setxkbmap, "setxkbmap", "-display", display.c_str(), "fr",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ready = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
   RunOptions options;
-  options.env["DISPLAY"] = display;
-  const Finished run = ready ? Run({"layout"}, options) : Finished{};
-  ::kill(server, SIGTERM);
-  ::waitpid(server, nullptr, 0);
-  ASSERT_TRUE(ready) << "Xvfb " << display << " did not take a keymap";
+  options.env["DISPLAY"] = server.Display();
+  const Finished run = Run({"layout"}, options);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, Shipped("french.key"));
   EXPECT_THAT(run.err, HasSubstr("This computer's keyboard: \"French\", from the X server's "
                                  "keymap (DISPLAY=" +
-                                 display + ")."));
+                                 server.Display() + ")."));
 }
 
 }  // namespace

@@ -215,10 +215,12 @@ character the key with the fewest modifiers (Shift, AltGr), a key that types it 
 a dead key. Without -o the file goes to standard output.
 
   NAME               the keyboard: a layout and, in brackets, its variant: fr, ch(fr),
-                     us(intl); `localectl list-x11-keymap-layouts` lists them. Without NAME,
+                     us(intl); `localectl list-x11-keymap-layouts` lists them. On Windows a
+                     layout identifier such as 0000040C (French). Without NAME,
                      this computer's keyboard: the X server's keymap when DISPLAY is set, else
-                     the system's X11 layout (localectl), else /etc/default/keyboard; standard
-                     error says which keyboard was found and where.
+                     the system's X11 layout (localectl), else /etc/default/keyboard; on
+                     Windows the layout active for krvctl. Standard error says which keyboard
+                     was found and where.
   -o, --output FILE.key
                      write the layout file there (replaced only once complete)
   --list             the layout files shipped with the utility, one a line: the file, the

@@ -10,23 +10,20 @@
 #include "files/ShippedFiles.h"
 #include "files/ShippedFolders.h"
 #include "keyboards/KeyboardLayout.h"
+#include "keyboards/Keyboards.h"
 #include "keyboards/ShippedLayouts.h"
 #include "notation/CodePage.h"
 #include "settings/KeyMapTable.h"
 #include "tools/krvctl/Commands.h"
 
-#ifndef _WIN32
-#include "keyboards/ThisKeyboard.h"
-#include "keyboards/XkbKeyboards.h"
-#endif
-
 namespace krv::ctl {
 namespace {
 
-constexpr const char* kListNames =
-    " `localectl list-x11-keymap-layouts` lists the keyboards, and `localectl "
-    "list-x11-keymap-variants LAYOUT` a keyboard's variants; `krvctl layout --list` the layout "
-    "files shipped with the utility.";
+// Where the names of keyboards are found, after a message about one.
+std::string ListNames() {
+  return " " + std::string(kKeyboardNamesHelp) +
+         " `krvctl layout --list` lists the layout files shipped with the utility.";
+}
 
 ExitCode ListShippedLayouts(Session& session) {
   const ShippedFileFolders folders = ShippedFolders(RunningProgramFolder());
@@ -43,49 +40,29 @@ ExitCode ListShippedLayouts(Session& session) {
   return ExitCode::Ok;
 }
 
-// The keyboard's layout, named or this computer's, with what it is called and where it came from.
-struct Keyboard {
-  std::string name;
-  std::string source;
-  KeyboardLayout layout;
-};
-
-Expected<Keyboard> FindKeyboard(Session& session) {
-#ifdef _WIN32
-  (void)session;
-  return Failure{ExitCode::FileProblem,
-                 "Layout tables are made from the keyboard data of Linux (libxkbcommon); on "
-                 "Windows use a layout file shipped with the utility (`krvctl layout --list`)."};
-#else
+Expected<FoundKeyboard> FindKeyboard(Session& session) {
   std::string error;
-  const std::optional<XkbLibrary> xkb = LoadXkbLibrary(error);
-  if (!xkb) {
-    return Failure{ExitCode::FileProblem,
-                   "The keyboard data cannot be read: " + error + ". Nothing was written."};
-  }
   const std::optional<std::string>& named = session.options.keyboard;
   if (!named) {
-    std::optional<FoundKeyboard> found = ThisComputersKeyboard(*xkb, error);
+    std::optional<FoundKeyboard> found = FindThisComputersKeyboard(error);
     if (!found) {
       return Failure{ExitCode::FileProblem,
                      "This computer's keyboard could not be found: " + error +
-                         ". Name the keyboard: krvctl layout NAME." + kListNames};
+                         ". Name the keyboard: krvctl layout NAME." + ListNames()};
     }
-    return Keyboard{found->keyboard, found->source, std::move(found->layout)};
+    return std::move(*found);
   }
-  const std::optional<XkbKeyboardName> name = ParseXkbKeyboardName(*named);
-  if (!name) {
-    return Failure{ExitCode::Usage, Quoted(*named) +
-                                        " is no keyboard name: a layout, and a variant in "
-                                        "brackets, of letters, digits, \"_\" and \"-\" (fr, "
-                                        "ch(fr), us(intl)). Nothing was written." +
-                                        kListNames};
+  KeyboardMissing missing = KeyboardMissing::UnknownName;
+  std::optional<FoundKeyboard> found = FindNamedKeyboard(*named, error, missing);
+  if (!found) {
+    if (missing == KeyboardMissing::Unavailable) {
+      return Failure{ExitCode::FileProblem,
+                     "The keyboard data cannot be read: " + error + ". Nothing was written."};
+    }
+    return Failure{ExitCode::Usage,
+                   "The layout was not made: " + error + ". Nothing was written." + ListNames()};
   }
-  std::optional<KeyboardLayout> layout = DescribeXkbKeyboard(*xkb, *name, error);
-  if (!layout)
-    return Failure{ExitCode::Usage, "The layout was not made: " + error + "." + kListNames};
-  return Keyboard{name->Text(), "the system's keyboard data", std::move(*layout)};
-#endif
+  return std::move(*found);
 }
 
 }  // namespace
@@ -93,11 +70,11 @@ Expected<Keyboard> FindKeyboard(Session& session) {
 ExitCode MakeLayout(Session& session) {
   if (session.options.listLayouts)
     return ListShippedLayouts(session);
-  Expected<Keyboard> keyboard = FindKeyboard(session);
+  Expected<FoundKeyboard> keyboard = FindKeyboard(session);
   if (!keyboard)
     return Fail(session, keyboard.failure());
   if (!session.options.keyboard) {
-    session.out.Message("This computer's keyboard: " + Quoted(keyboard->name) + ", from " +
+    session.out.Message("This computer's keyboard: " + Quoted(keyboard->keyboard) + ", from " +
                         keyboard->source + ".");
   }
   const KeyMapTable table = KeyTableForLayout(keyboard->layout);
@@ -106,7 +83,7 @@ ExitCode MakeLayout(Session& session) {
   for (char code = 32; code < 127; ++code) {
     if (table[2 * static_cast<std::size_t>(code) + 1] == 0) {
       session.out.Message("Note: " + Quoted(code == ' ' ? "<SP>" : std::string(1, code)) +
-                          " has no key on the keyboard " + Quoted(keyboard->name) + ".");
+                          " has no key on the keyboard " + Quoted(keyboard->keyboard) + ".");
     }
   }
   const std::string text = KeyLayoutFileText(table);
@@ -125,7 +102,7 @@ ExitCode MakeLayout(Session& session) {
     Json entries = Json::array();
     for (std::size_t code = 0; code < kKeyLayoutLines; ++code)
       entries.push_back({table[2 * code], table[2 * code + 1]});
-    Json object = {{"keyboard", keyboard->name}, {"source", keyboard->source}};
+    Json object = {{"keyboard", keyboard->keyboard}, {"source", keyboard->source}};
     if (toFile)
       object["file"] = *file;
     object["entries"] = std::move(entries);
