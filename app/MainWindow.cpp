@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFrame>
@@ -38,6 +39,7 @@
 #include "files/SettingFile.h"
 #include "files/ShippedFiles.h"
 #include "files/UserStore.h"
+#include "keyboards/Keyboards.h"
 #include "settings/LayoutCheck.h"
 
 namespace krv {
@@ -167,6 +169,12 @@ std::vector<QWidget*> ReadingOrder(QWidget* page, const std::vector<QObject*>& d
 bool IsLine(const QWidget* widget) {
   const auto* frame = qobject_cast<const QFrame*>(widget);
   return frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+}
+
+// The folder a file is in, in the system's own notation.
+std::string FolderOfFile(const std::string& path) {
+  return QDir::toNativeSeparators(QFileInfo(QString::fromStdString(path)).absolutePath())
+      .toStdString();
 }
 
 // The timer and the lines have no enabled state of their own, and the language option's controls
@@ -444,6 +452,15 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   select->setProperty(kTagProperty, kLanguageOptionTag);
   select->setEnabled(false);
   Command15_ = select;
+  // Beside "Select...", in the place of the designed Update, which is never shown: the layout of
+  // the keyboard of this computer, made and chosen like any other layout file.
+  QPushButton* thisKeyboard = AddButton(
+      language, "cmdThisKeyboard", QStringLiteral("This keyboard"), Twips(240, 1485, 1335, 435));
+  thisKeyboard->setProperty(kTagProperty, kLanguageOptionTag);
+  thisKeyboard->setEnabled(false);
+  thisKeyboard->setAccessibleDescription(
+      QStringLiteral("Makes the layout file of this computer's keyboard and chooses it"));
+  cmdThisKeyboard_ = thisKeyboard;
   QPushButton* download =
       AddButton(language, "DownLanguage", QStringLiteral("Update"), Twips(240, 1485, 1215, 435));
   download->setVisible(false);
@@ -584,6 +601,7 @@ void MainWindow::ConnectEvents() {
   onClick("Command_card", &MainWindow::UpdateSettings);
   onClick("DownLanguage", &MainWindow::UpdateKeyLayout);
   onClick("Command15", &MainWindow::SelectKeyFile);
+  onClick("cmdThisKeyboard", &MainWindow::MakeThisKeyboardLayout);
   onClick("CmdASCIITable", &MainWindow::AsciiTable);
   onClick("uxOpenSettingFile", &MainWindow::OpenSettingFile);
   onClick("uxSaveSettings", &MainWindow::SaveSettingFile);
@@ -937,10 +955,45 @@ void MainWindow::UpdateKeyLayout() {
 
 void MainWindow::SelectKeyFile() {
   std::string path;
-  if (!FileDialogs::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(), kKeyFileFilter,
+  if (!FileDialogs::ShowOpenDialog(prompter_, "Open", KeyFileDialogFolder(), kKeyFileFilter,
                                    path)) {
     return;
   }
+  ChooseKeyFile(path);
+}
+
+std::string MainWindow::KeyFileDialogFolder() const {
+  // The folder of the file in use, where the operator last chose one; else where the shipped
+  // layout files are, each named for its keyboard; else the program's own folder.
+  const std::string current = KeyFilePath();
+  if (OrdinaryFileExists(current))
+    return FolderOfFile(current);
+  if (const std::optional<std::string> german = FindShippedFile(kGermanLayoutFileName))
+    return FolderOfFile(*german);
+  return programFolder_.toStdString();
+}
+
+void MainWindow::MakeThisKeyboardLayout() {
+  const std::vector<std::string>& ownFolders = shippedFolders_.userConfigFolders;
+  std::string error = "no configuration folder of your own is known (is HOME set?)";
+  const std::optional<SavedKeyboardLayout> saved =
+      ownFolders.empty() ? std::nullopt : SaveThisComputersLayout(ownFolders.front(), error);
+  if (!saved) {
+    ShowProblem("The layout of this computer's keyboard was not made: " + error +
+                ". The layout file in use was left as it was.");
+    return;
+  }
+  ChooseKeyFile(saved->path);
+  std::string text = "The layout of this computer's keyboard \"" + saved->keyboard.keyboard +
+                     "\" (" + saved->keyboard.source + ") was saved as " + saved->path +
+                     " and is chosen; Update sends it.\r\n";
+  if (!saved->untypable.empty()) {
+    text += "Note: this keyboard has no key for " + saved->untypable + "\r\n";
+  }
+  ShowMessage(true, QString::fromStdString(text));
+}
+
+void MainWindow::ChooseKeyFile(const std::string& path) {
   txtKeyFile_->setPlainText(QString::fromStdString(path));
   std::string error;
   if (!store_.Write(kUserStoreSection, kLayoutFileKey, path, error)) {
@@ -1052,6 +1105,7 @@ void MainWindow::ChangeReadMode() {
 void MainWindow::SelectLanguage(int index) {
   languageIndex_ = index == 0 ? 0 : 1;
   Command15_->setEnabled(languageIndex_ != 0);
+  cmdThisKeyboard_->setEnabled(languageIndex_ != 0);
   txtKeyFile_->setEnabled(languageIndex_ != 0);
 }
 
