@@ -41,6 +41,7 @@
 #include "files/UserStore.h"
 #include "keyboards/Keyboards.h"
 #include "settings/LayoutCheck.h"
+#include "settings/ReaderReadBack.h"
 
 namespace krv {
 
@@ -74,12 +75,14 @@ const QString kDeviceNotFound = QStringLiteral("Device not found\r\n");
 const char* const kDeviceNotFoundWarning =
     "Device not found. Please attach the device and then run the program again.";
 
-const QStringList kDecodeModes = {QStringLiteral("Disable"), QStringLiteral("Required"),
-                                  QStringLiteral("Enable")};
 constexpr int kDecodeModeEnable = 2;
-const QStringList kOutputOrders = {QStringLiteral("TK1-TK2-JIS2"), QStringLiteral("TK1-JIS2-TK2"),
-                                   QStringLiteral("TK2-TK1-JIS2"), QStringLiteral("TK2-JIS2-TK1"),
-                                   QStringLiteral("JIS2-TK1-TK2"), QStringLiteral("JIS2-TK2-TK1")};
+
+QStringList ChoicesOf(SettingList list) {
+  QStringList choices;
+  for (const std::string_view choice : SettingListChoices(list))
+    choices.push_back(QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
+  return choices;
+}
 
 const char* const kKeyFileFilter = "(*.key)|*.key|(*.*)|*.*";
 const char* const kInvalidKeyFile = "Invalid key code file: ";
@@ -744,10 +747,10 @@ void MainWindow::Load() {
 void MainWindow::FillModeLists() {
   for (QComboBox* list : {tk1_mode_, tk2_mode_, jis2_mode_}) {
     list->clear();
-    list->addItems(kDecodeModes);
+    list->addItems(ChoicesOf(SettingList::tk1_mode));
   }
   output_order_->clear();
-  output_order_->addItems(kOutputOrders);
+  output_order_->addItems(ChoicesOf(SettingList::output_order));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -937,6 +940,15 @@ void MainWindow::UpdateSettings() {
     return;
   }
   ShowMessage(true, QString::fromLatin1(kUpdateFinished));
+  // Whether the reader kept what it was sent shows otherwise only at the station, as wrong data.
+  // The reads come after every report of Update, and a failed one is told, never taken for a
+  // failed Update.
+  if (const std::optional<ReaderConfig> record = BuildReaderConfig(form)) {
+    std::string failedStep;
+    const std::optional<ReaderContents> contents = ReadBack(usb_, &failedStep);
+    for (const std::string& line : ReadBackReport(form, *record, contents, failedStep))
+      ShowMessage(false, QString::fromStdString(line) + QStringLiteral("\r\n"));
+  }
   // The reader now types with this table; what it cannot type shows only at the till otherwise.
   for (const LayoutProblem& problem : CheckLayout(form, keyTables_.chosen(form.languageIndex))) {
     ShowMessage(false, QString::fromStdString(LayoutNote(problem)) + QStringLiteral("\r\n"));
