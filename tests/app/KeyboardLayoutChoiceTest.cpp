@@ -87,20 +87,14 @@ TEST_F(KeyboardLayoutChoiceTest, ThisKeyboardMakesTheLayoutChoosesItAndUpdateSen
   const KeyboardXServer server(600 + ::getpid() % 200, "fr");
   if (!server.Ready())
     GTEST_SKIP() << "needs Xvfb and setxkbmap";
-  const char* oldDisplay = std::getenv("DISPLAY");
-  const std::optional<std::string> savedDisplay =
-      oldDisplay ? std::optional<std::string>(oldDisplay) : std::nullopt;
-  ::setenv("DISPLAY", server.Display().c_str(), 1);
-
   host.addReader();
   const std::string own = Folder("config").toStdString() + "/krvconfig";
   OpenWith({own}, Folder("share"));
   RunEventsWhile([this] { return StartUpTimer()->isActive(); });
-  Click(QStringLiteral("cmdThisKeyboard"));
-  if (savedDisplay)
-    ::setenv("DISPLAY", savedDisplay->c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
+  {
+    const KeyboardXServer::AsDisplay display(server);
+    Click(QStringLiteral("cmdThisKeyboard"));
+  }
 
   const std::string made = own + "/keyboard-french.key";
   EXPECT_TRUE(prompter.asked.empty()) << prompter.asked[0].text;

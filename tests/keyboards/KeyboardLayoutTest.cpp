@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's layout table made from what a keyboard's keys type.
 #include "keyboards/KeyboardLayout.h"
+#include "tests/keyboards/TableEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,8 @@ KeyboardKey Key(std::uint8_t usage, std::array<KeyOutput, kShiftStates> outputs)
   return {usage, outputs};
 }
 
-struct Entry {
-  int modifier;
-  int usage;
-  bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) {
-  *os << e.modifier << ", " << e.usage;
-}
-
-Entry EntryOf(const KeyMapTable& table, char32_t character) {
-  return {table[2 * character], table[2 * character + 1]};
-}
+using Entry = test::TableEntry;
+using test::EntryOf;
 
 // Each rule of the choice, on a small keyboard where several keys could type one character.
 TEST(KeyTableForLayout, ChoosesTheKeyAnOperatorWouldPress) {

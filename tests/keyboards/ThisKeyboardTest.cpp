@@ -72,24 +72,20 @@ TEST(ThisKeyboard, IsTheXServersKeymap) {
   const test::KeyboardXServer server(70 + ::getpid() % 200, "fr");
   if (!server.Ready())
     GTEST_SKIP() << "needs Xvfb and setxkbmap";
-  const char* oldDisplay = std::getenv("DISPLAY");
-  const std::optional<std::string> savedDisplay =
-      oldDisplay ? std::optional<std::string>(oldDisplay) : std::nullopt;
-  ::setenv("DISPLAY", server.Display().c_str(), 1);
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("krv-this-keyboard-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::string saveError;
-  const std::optional<SavedKeyboardLayout> saved =
-      SaveThisComputersLayout((folder / "made").string(), saveError);
   std::string error;
+  std::optional<SavedKeyboardLayout> saved;
+  std::optional<FoundKeyboard> found;
   const std::optional<XkbLibrary> xkb = LoadXkbLibrary(error);
-  const std::optional<FoundKeyboard> found =
-      xkb ? XServerOrSystemKeyboard(*xkb, error) : std::nullopt;
-  if (savedDisplay)
-    ::setenv("DISPLAY", savedDisplay->c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
+  {
+    const test::KeyboardXServer::AsDisplay display(server);
+    saved = SaveThisComputersLayout((folder / "made").string(), saveError);
+    if (xkb)
+      found = XServerOrSystemKeyboard(*xkb, error);
+  }
   ASSERT_TRUE(found) << error;
   EXPECT_EQ(found->keyboard, "French");
   EXPECT_EQ(found->source, "the X server's keymap (DISPLAY=" + server.Display() + ")");

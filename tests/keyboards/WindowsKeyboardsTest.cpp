@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "settings/KeyMapTable.h"
+#include "tests/keyboards/TableEntry.h"
 
 namespace krv {
 namespace {
@@ -294,19 +295,8 @@ class RecordedKeyboards : public WindowsKeyboardCalls {
   }
 };
 
-struct Entry {
-  int modifier;
-  int usage;
-  bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) {
-  *os << e.modifier << ", 0x" << std::hex << e.usage;
-}
-
-Entry EntryOf(const KeyMapTable& table, char32_t character) {
-  return {table[2 * character], table[2 * character + 1]};
-}
+using Entry = test::TableEntry;
+using test::EntryOf;
 
 std::optional<KeyMapTable> TableOf(WindowsKeyboardCalls& calls, std::string_view identifier) {
   std::string error;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -44,6 +46,27 @@ class KeyboardXServer {
 
   bool Ready() const { return ready_; }
   const std::string& Display() const { return display_; }
+
+  // DISPLAY names this server while the object lives, and what it was before afterwards.
+  class AsDisplay {
+   public:
+    explicit AsDisplay(const KeyboardXServer& server) {
+      if (const char* value = std::getenv("DISPLAY"))
+        saved_ = value;
+      ::setenv("DISPLAY", server.Display().c_str(), 1);
+    }
+    ~AsDisplay() {
+      if (saved_)
+        ::setenv("DISPLAY", saved_->c_str(), 1);
+      else
+        ::unsetenv("DISPLAY");
+    }
+    AsDisplay(const AsDisplay&) = delete;
+    AsDisplay& operator=(const AsDisplay&) = delete;
+
+   private:
+    std::optional<std::string> saved_;
+  };
 
  private:
   static constexpr const char* kXvfb = "/usr/bin/Xvfb";
