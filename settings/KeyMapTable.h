@@ -27,7 +27,8 @@ KeyMapTable BuiltInOthersKeyTable();
 struct KeyLayoutReadResult {
   enum class Outcome { Complete, InvalidLine, ReadError };
   Outcome outcome = Outcome::Complete;
-  // InvalidLine: nothing may be sent. ReadError: the table is sent as it now is.
+  // False for InvalidLine, true for ReadError, as the file's reader has always said; neither
+  // outcome lets a table read in part reach a reader (see ReadKeyLayoutFile).
   bool result = true;
   std::size_t entriesRead = 0;
   int errorNumber = 0;
