@@ -33,10 +33,12 @@ for attempt in 1 2 3; do
   } | tee "$work/printed-$attempt"
   wait "$errors_tee"
   status=$(<"$work/status")
-  # The program's own words on the error output: everything but Wine's start failure.
-  grep -v -e '^Application could not be started, or no application associated with the specified file\.' \
-    -e '^ShellExecuteEx failed: ' -e '^[[:space:]]*$' "$work/errors-$attempt" >"$work/own-errors"
-  if [[ $status == 0 || -s $work/printed-$attempt || -s $work/own-errors ]]; then
+  # The program's own words, on either output: everything but Wine's start failure, which Wine
+  # writes to standard output.
+  cat "$work/printed-$attempt" "$work/errors-$attempt" |
+    grep -v -e '^Application could not be started, or no application associated with the specified file\.' \
+      -e '^ShellExecuteEx failed: ' -e '^[[:space:]]*$' >"$work/own-words"
+  if [[ $status == 0 || -s $work/own-words ]]; then
     exit "$status"
   fi
   echo "wine-run.sh: $2 did not start (status $status, nothing of its own printed); attempt $attempt of 3" >&2

@@ -41,6 +41,9 @@ check "silent passes are not retried" 'exit 0\nexit 1' 0 1 ""
 check "Wine's own start failure then a start" \
   'printf "Application could not be started, or no application associated with the specified file.\\nShellExecuteEx failed: Internal error.\\n\\n" >&2; exit 1\necho ran; exit 0' \
   0 2 ran
+check "Wine's start failure on standard output then a start" \
+  'printf "Application could not be started, or no application associated with the specified file.\\nShellExecuteEx failed: Internal error.\\n"; exit 1\necho ran; exit 0' \
+  0 2 ran
 check "the program's words beside Wine's stand" \
   'printf "ShellExecuteEx failed: Internal error.\\nassertion failed\\n" >&2; exit 1\nexit 0' 1 1 \
   "assertion failed"
