@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: a Release build packed by CPack, checked by lintian,
 # appstreamcli and desktop-file-validate, installed with apt-get on this machine, its installed
 # programs run (krvctl on a simulated reader, the window on the offscreen platform), then purged,
@@ -81,7 +82,8 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
 installed_files=$(dpkg-query -L krvconfig)
 for path in /usr/bin/krvconfig /usr/bin/krvctl /usr/share/krvconfig/KRV_default.Map \
-  /usr/share/krvconfig/germany.key /usr/lib/udev/rules.d/70-krv-reader.rules \
+  /usr/share/krvconfig/germany.key /usr/share/krvconfig/french.key \
+  /usr/lib/udev/rules.d/70-krv-reader.rules \
   /usr/share/applications/krvconfig.desktop /usr/share/icons/hicolor/scalable/apps/krvconfig.svg \
   /usr/share/man/man1/krvctl.1.gz /usr/share/bash-completion/completions/krvctl; do
   check "installed $path" test -s "$path"
@@ -91,7 +93,14 @@ check "man krvctl shows the manual page" \
 
 echo "== deb: the installed programs"
 installed_version=$(/usr/bin/krvctl --version)
-check "krvctl --version says $version ($installed_version)" grep -q "$version" <<<"$installed_version"
+check "krvctl --version says $version (${installed_version%%$'\n'*})" \
+  grep -q "$version" <<<"${installed_version%%$'\n'*}"
+check "krvctl --version names the licence" grep -qxF \
+  'License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' <<<"$installed_version"
+# The keyboard data and libxkbcommon come from the package's dependencies, loaded by the static
+# krvctl itself.
+check "the installed krvctl makes the shipped French layout from the keyboard data" \
+  sh -c '/usr/bin/krvctl layout fr | cmp -s - /usr/share/krvconfig/french.key'
 # A scratch home, so that the operator's store and layout choice play no part.
 export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
 mkdir -p "$XDG_CONFIG_HOME"

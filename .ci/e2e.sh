@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end test of the Linux backend against a real kernel HID path: boots Debian's kernel in a
 # small VM (QEMU, software emulation) whose uhid turns the virtual reader into a HID device with a
 # hidraw node, and runs krv-e2e there. Exit 0 only when the VM printed "E2E PASS".

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the core, its Windows backend and krvctl.exe for 64-bit and 32-bit Windows with
 # MinGW-w64 and runs the tests of both builds under Wine (krvctl's too), in a fresh Wine prefix
 # that is thrown away afterwards.
@@ -157,22 +158,31 @@ check_zip() {
   (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
   program_dir=$scratch/unpacked/$(basename "$zip" .zip)
   local missing=()
-  for entry in krvconfig.exe krvctl.exe KRV_default.Map germany.key README.txt licenses/Qt-LGPL-3.txt \
-    licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt licenses/gcc-runtime-copyright.txt \
-    licenses/mingw-w64-runtime-copyright.txt licenses/nlohmann-json-copyright.txt; do
+  for entry in krvconfig.exe krvctl.exe KRV_default.Map germany.key french.key README.txt \
+    LICENSE.txt licenses/Qt-LGPL-3.txt licenses/Qt-GPL-3.txt licenses/qt6-base-copyright.txt \
+    licenses/gcc-runtime-copyright.txt licenses/mingw-w64-runtime-copyright.txt \
+    licenses/nlohmann-json-copyright.txt; do
     [[ -s $program_dir/$entry ]] || missing+=("$entry")
   done
   if ((${#missing[@]})); then
     zip_result="FAIL: $(basename "$zip") lacks ${missing[*]}"
     return 1
   fi
-  local version
-  version=$(cd "$program_dir" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
-  if [[ $version != *"$(basename "$zip" -win64.zip | sed 's/^krvconfig-//')"* ]]; then
-    zip_result="FAIL: the unpacked krvctl.exe --version said '$version'"
+  # The utility's own licence is the repository's, with Windows line ends.
+  if ! tr -d '\r' <"$program_dir/LICENSE.txt" | cmp -s - "$repo/LICENSE"; then
+    zip_result="FAIL: LICENSE.txt in $(basename "$zip") is not the repository's LICENSE"
     return 1
   fi
-  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings and German layout files, README and licences; its krvctl.exe says '$version'"
+  local said version
+  said=$(cd "$program_dir" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
+  # Its first line for the result line; the next one names the licence.
+  version=$(grep -m1 '^krvctl ' <<<"$said" || true)
+  if [[ $version != *"$(basename "$zip" -win64.zip | sed 's/^krvconfig-//')"* ||
+    $said != *$'\nLicense GPLv3+: '* ]]; then
+    zip_result="FAIL: the unpacked krvctl.exe --version said '$said'"
+    return 1
+  fi
+  zip_result="$(basename "$zip") ($(($(stat -c %s "$zip") / 1024)) KiB) holds both programs, the default settings and German layout files, README, LICENSE.txt and licences; its krvctl.exe says '$version' and names the licence"
 }
 
 # show_window FOLDER SHOT: starts FOLDER's krvconfig.exe with Qt's windows platform on a virtual
@@ -224,7 +234,10 @@ show_window() {
   fi
   kill -KILL "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
+  # Ended, and waited for: a Wine command started while the old server still shuts down may
+  # find neither it nor a new one, and do nothing at all.
   wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=
@@ -274,10 +287,15 @@ check_msi() {
     find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/Card Reader Configuration.lnk' | head -1
   }
   local uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+  # Each run's log (msiexec /l*v) is kept in the scratch folder: a failed step shows its end.
+  local msiexec_runs=0
   run_msiexec() {
     local code=0
+    msiexec_runs=$((msiexec_runs + 1))
+    msiexec_log=$scratch/msiexec-$msiexec_runs.log
     "$wine64_loader" msiexec "$1" "$("$wine64_loader" winepath -w "$2" 2>/dev/null | tr -d '\r')" \
-      /qn </dev/null >/dev/null 2>&1 || code=$?
+      /qn /l*v "$("$wine64_loader" winepath -w "$msiexec_log" 2>/dev/null | tr -d '\r')" \
+      </dev/null >/dev/null 2>&1 || code=$?
     return "$code"
   }
   # DisplayVersion of every installed product of this name, one a line.
@@ -307,6 +325,7 @@ check_msi() {
   fi
   local said
   said=$(cd "$installed" && timeout 60 "$wine64_loader" krvctl.exe --version </dev/null 2>&1 | tr -d '\r')
+  said=$(grep -m1 '^krvctl ' <<<"$said" || echo "$said")
   if [[ $said != *"$version"* ]]; then
     msi_result="FAIL: the installed krvctl.exe --version said '$said'"
     return 1
@@ -324,10 +343,18 @@ check_msi() {
       -o "$scratch/newer.msi" krvconfig.wxs 2>/dev/null)
   code=0
   run_msiexec /i "$scratch/newer.msi" || code=$?
-  local versions
-  versions=$(installed_versions | tr '\n' ' ')
+  local versions tries
+  # Wine's registry may show the upgrade a moment after msiexec has returned.
+  for tries in 1 2 3 4 5; do
+    versions=$(installed_versions | tr '\n' ' ')
+    [[ $versions == "$newer_version " ]] && break
+    sleep 2
+  done
   if ((code)) || [[ $versions != "$newer_version " ]]; then
+    "$wine64_loader" reg query "$uninstall" /s </dev/null 2>&1 | tr -d '\r' | grep -E '^HKEY|Display' | tail -20
     msi_result="FAIL: installing $newer_version over $version ended with $code and left the versions '$versions'"
+    echo "msiexec's log of that step ($msiexec_log), its actions:"
+    tr -d '\r' <"$msiexec_log" | grep -aE '^Action (start|ended)|Found application' | tail -40
     return 1
   fi
 
@@ -423,6 +450,13 @@ if ((built_app)); then
     if ! show_window "$program_dir" "$build_root/win64-app/krvconfig-window.png"; then status=1; fi
     zip_window_result=$window_result
     msi_start=$SECONDS
+    # The installer is tried as an administrator meets it, on a Windows of its own rather than in
+    # the prefix the tests have used: in full runs the upgrade step there ended with no product
+    # installed, while in a fresh prefix, after the window tests too, it upgrades as it should.
+    wineserver -k >/dev/null 2>&1 || true
+    export WINEPREFIX=$scratch/msi-prefix
+    mkdir -p "$WINEPREFIX"
+    "$wine64_loader" wineboot --init </dev/null >/dev/null 2>&1 || true
     if ! check_msi; then status=1; fi
     msi_result="$msi_result ($((SECONDS - msi_start)) s)"
     window_result=$zip_window_result

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows programs against a real kernel HID device, and the 32-bit Windows tests, in the
 # end-to-end VM: boots the kernel .ci/e2e.sh unpacked with this machine's own system shared
 # read-only under a tmpfs overlay, so Wine and the Windows builds are there as on the host; the

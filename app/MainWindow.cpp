@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
 
 #include <QAbstractButton>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFrame>
@@ -37,7 +39,9 @@
 #include "files/SettingFile.h"
 #include "files/ShippedFiles.h"
 #include "files/UserStore.h"
+#include "keyboards/Keyboards.h"
 #include "settings/LayoutCheck.h"
+#include "settings/ReaderReadBack.h"
 
 namespace krv {
 
@@ -71,12 +75,14 @@ const QString kDeviceNotFound = QStringLiteral("Device not found\r\n");
 const char* const kDeviceNotFoundWarning =
     "Device not found. Please attach the device and then run the program again.";
 
-const QStringList kDecodeModes = {QStringLiteral("Disable"), QStringLiteral("Required"),
-                                  QStringLiteral("Enable")};
 constexpr int kDecodeModeEnable = 2;
-const QStringList kOutputOrders = {QStringLiteral("TK1-TK2-JIS2"), QStringLiteral("TK1-JIS2-TK2"),
-                                   QStringLiteral("TK2-TK1-JIS2"), QStringLiteral("TK2-JIS2-TK1"),
-                                   QStringLiteral("JIS2-TK1-TK2"), QStringLiteral("JIS2-TK2-TK1")};
+
+QStringList ChoicesOf(SettingList list) {
+  QStringList choices;
+  for (const std::string_view choice : SettingListChoices(list))
+    choices.push_back(QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
+  return choices;
+}
 
 const char* const kKeyFileFilter = "(*.key)|*.key|(*.*)|*.*";
 const char* const kInvalidKeyFile = "Invalid key code file: ";
@@ -166,6 +172,12 @@ std::vector<QWidget*> ReadingOrder(QWidget* page, const std::vector<QObject*>& d
 bool IsLine(const QWidget* widget) {
   const auto* frame = qobject_cast<const QFrame*>(widget);
   return frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+}
+
+// The folder a file is in, in the system's own notation.
+std::string FolderOfFile(const std::string& path) {
+  return QDir::toNativeSeparators(QFileInfo(QString::fromStdString(path)).absolutePath())
+      .toStdString();
 }
 
 // The timer and the lines have no enabled state of their own, and the language option's controls
@@ -443,6 +455,15 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   select->setProperty(kTagProperty, kLanguageOptionTag);
   select->setEnabled(false);
   Command15_ = select;
+  // Beside "Select...", in the place of the designed Update, which is never shown: the layout of
+  // the keyboard of this computer, made and chosen like any other layout file.
+  QPushButton* thisKeyboard = AddButton(
+      language, "cmdThisKeyboard", QStringLiteral("This keyboard"), Twips(240, 1485, 1335, 435));
+  thisKeyboard->setProperty(kTagProperty, kLanguageOptionTag);
+  thisKeyboard->setEnabled(false);
+  thisKeyboard->setAccessibleDescription(
+      QStringLiteral("Makes the layout file of this computer's keyboard and chooses it"));
+  cmdThisKeyboard_ = thisKeyboard;
   QPushButton* download =
       AddButton(language, "DownLanguage", QStringLiteral("Update"), Twips(240, 1485, 1215, 435));
   download->setVisible(false);
@@ -583,6 +604,7 @@ void MainWindow::ConnectEvents() {
   onClick("Command_card", &MainWindow::UpdateSettings);
   onClick("DownLanguage", &MainWindow::UpdateKeyLayout);
   onClick("Command15", &MainWindow::SelectKeyFile);
+  onClick("cmdThisKeyboard", &MainWindow::MakeThisKeyboardLayout);
   onClick("CmdASCIITable", &MainWindow::AsciiTable);
   onClick("uxOpenSettingFile", &MainWindow::OpenSettingFile);
   onClick("uxSaveSettings", &MainWindow::SaveSettingFile);
@@ -725,10 +747,10 @@ void MainWindow::Load() {
 void MainWindow::FillModeLists() {
   for (QComboBox* list : {tk1_mode_, tk2_mode_, jis2_mode_}) {
     list->clear();
-    list->addItems(kDecodeModes);
+    list->addItems(ChoicesOf(SettingList::tk1_mode));
   }
   output_order_->clear();
-  output_order_->addItems(kOutputOrders);
+  output_order_->addItems(ChoicesOf(SettingList::output_order));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -918,6 +940,15 @@ void MainWindow::UpdateSettings() {
     return;
   }
   ShowMessage(true, QString::fromLatin1(kUpdateFinished));
+  // Whether the reader kept what it was sent shows otherwise only at the station, as wrong data.
+  // The reads come after every report of Update, and a failed one is told, never taken for a
+  // failed Update.
+  if (const std::optional<ReaderConfig> record = BuildReaderConfig(form)) {
+    std::string failedStep;
+    const std::optional<ReaderContents> contents = ReadBack(usb_, &failedStep);
+    for (const std::string& line : ReadBackReport(form, *record, contents, failedStep))
+      ShowMessage(false, QString::fromStdString(line) + QStringLiteral("\r\n"));
+  }
   // The reader now types with this table; what it cannot type shows only at the till otherwise.
   for (const LayoutProblem& problem : CheckLayout(form, keyTables_.chosen(form.languageIndex))) {
     ShowMessage(false, QString::fromStdString(LayoutNote(problem)) + QStringLiteral("\r\n"));
@@ -936,17 +967,53 @@ void MainWindow::UpdateKeyLayout() {
 
 void MainWindow::SelectKeyFile() {
   std::string path;
-  if (!FileDialogs::ShowOpenDialog(prompter_, "Open", programFolder_.toStdString(), kKeyFileFilter,
+  if (!FileDialogs::ShowOpenDialog(prompter_, "Open", KeyFileDialogFolder(), kKeyFileFilter,
                                    path)) {
     return;
   }
+  ChooseKeyFile(path);
+}
+
+std::string MainWindow::KeyFileDialogFolder() const {
+  // The folder of the file in use, where the operator last chose one; else where the shipped
+  // layout files are, each named for its keyboard; else the program's own folder.
+  const std::string current = KeyFilePath();
+  if (OrdinaryFileExists(current))
+    return FolderOfFile(current);
+  if (const std::optional<std::string> german = FindShippedFile(kGermanLayoutFileName))
+    return FolderOfFile(*german);
+  return programFolder_.toStdString();
+}
+
+void MainWindow::MakeThisKeyboardLayout() {
+  const std::vector<std::string>& ownFolders = shippedFolders_.userConfigFolders;
+  std::string error = "no configuration folder of your own is known (is HOME set?)";
+  const std::optional<SavedKeyboardLayout> saved =
+      ownFolders.empty() ? std::nullopt : SaveThisComputersLayout(ownFolders.front(), error);
+  if (!saved) {
+    ShowProblem("The layout of this computer's keyboard was not made: " + error +
+                ". The layout file in use was left as it was.");
+    return;
+  }
+  ChooseKeyFile(saved->path);
+  std::string text = "The layout of this computer's keyboard \"" + saved->keyboard.keyboard +
+                     "\" (" + saved->keyboard.source + ") was saved as " + saved->path +
+                     " and is chosen; Update sends it.\r\n";
+  if (!saved->untypable.empty()) {
+    text += "Note: this keyboard has no key for " + saved->untypable + "\r\n";
+  }
+  ShowMessage(true, QString::fromStdString(text));
+}
+
+void MainWindow::ChooseKeyFile(const std::string& path) {
   txtKeyFile_->setPlainText(QString::fromStdString(path));
-  if (!store_.Write(kUserStoreSection, kLayoutFileKey, path)) {
-    prompter_.MessageBox("The layout file " + path +
-                             " is used now, but it could not be remembered for the next start: "
-                             "your settings file cannot be written.",
-                         kApplicationTitle.toStdString(), MessageIcon::Exclamation,
-                         MessageButtons::Ok);
+  std::string error;
+  if (!store_.Write(kUserStoreSection, kLayoutFileKey, path, error)) {
+    prompter_.MessageBox(
+        "The layout file " + path +
+            " is used now, but it could not be remembered for the next start in " + store_.Name() +
+            ". " + error + " Select the file again once that can be written.",
+        kApplicationTitle.toStdString(), MessageIcon::Exclamation, MessageButtons::Ok);
   }
 }
 
@@ -1050,6 +1117,7 @@ void MainWindow::ChangeReadMode() {
 void MainWindow::SelectLanguage(int index) {
   languageIndex_ = index == 0 ? 0 : 1;
   Command15_->setEnabled(languageIndex_ != 0);
+  cmdThisKeyboard_->setEnabled(languageIndex_ != 0);
   txtKeyFile_->setEnabled(languageIndex_ != 0);
 }
 

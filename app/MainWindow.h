@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QPalette>
@@ -88,6 +89,11 @@ class MainWindow : public QWidget {
   void UpdateSettings();
   void UpdateKeyLayout();
   void SelectKeyFile();
+  void MakeThisKeyboardLayout();
+  // The layout file `path` in use from now on, and remembered for the next start.
+  void ChooseKeyFile(const std::string& path);
+  // Where "Select..." opens.
+  std::string KeyFileDialogFolder() const;
   // "Change mode...": the JIS2 read mode and start code, behind the password.
   void ChangeReadMode();
   // The read-mode lock, whose dialogs and system-wide settings file tests replace.
@@ -219,6 +225,7 @@ class MainWindow : public QWidget {
   QRadioButton* language_[2] = {nullptr, nullptr};
   QRadioButton* uxJisReadMode_[2] = {nullptr, nullptr};
   QPushButton* Command15_ = nullptr;
+  QPushButton* cmdThisKeyboard_ = nullptr;
 
   KeyTables keyTables_;
   std::unique_ptr<UserStorePasswordEntry> jisPasswordEntry_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/QtPrompter.h"
 
 #include <QFileDialog>
@@ -86,6 +87,9 @@ MessageAnswer QtPrompter::MessageBox(const std::string& text, const std::string&
                                      MessageIcon icon, MessageButtons buttons) {
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   ToQtButtons(buttons), parent_);
+  // Texts carry file names, reader paths and what readers and files hold: markup in them is
+  // shown as typed, never obeyed (a heading, a line of its own that looks like the program's).
+  box.setTextFormat(Qt::PlainText);
   switch (box.exec()) {
     case QMessageBox::Ok:
       return MessageAnswer::Ok;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SimulatedReaders.h"
 
 #include <QApplication>
@@ -21,7 +22,8 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
   const qsizetype option = arguments.indexOf(QStringLiteral("--simulated"));
   if (option < 0)
     return std::nullopt;
-  if (option + 1 >= arguments.size()) {
+  // An empty name would be taken for a file in the current folder, whose lock is "..lock".
+  if (option + 1 >= arguments.size() || arguments[option + 1].isEmpty()) {
     std::cerr << "krvconfig: --simulated needs the state file: krvconfig --simulated STATE.json\n";
     return kUsage;
   }

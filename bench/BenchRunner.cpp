@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs each bench program in turn, passes its output through, and counts its figures: a line
 // "NAME: ours X, reference Y, ratio R (goal <= G)" passes when R <= G. A program that fails or
 // outlives its bound counts as a failed figure too, so that the bench ends, and says so, whatever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host-side cost of one feature-report exchange (a set and a get) through the device link, with
 // the simulated reader answering, so the figure is the link's own overhead.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host-side time of a whole Update and a whole Restore against the simulated reader. On real
 // hardware the 18 reports of an Update take at least 18 ms of full-speed control transfers; the
 // goal is that the host adds under 1% of that.

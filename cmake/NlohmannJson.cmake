@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # nlohmann_json::nlohmann_json, the JSON library of the simulated readers' state file and of
 # krvctl's --json output.
 if(CMAKE_CROSSCOMPILING AND WIN32)

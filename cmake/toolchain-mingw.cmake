@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for Windows with MinGW-w64 on a Debian host. KRV_MINGW_ARCH chooses the target:
 # x86_64 (64-bit, the default) or i686 (32-bit).
 set(CMAKE_SYSTEM_NAME Windows)

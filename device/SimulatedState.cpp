@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/SimulatedState.h"
 
 #include <algorithm>
@@ -128,6 +129,21 @@ std::optional<std::vector<std::uint8_t>> HexBytes(const Json& value, std::size_t
       return std::nullopt;
   }
   return bytes;
+}
+
+// A path names an interface as the system would, in UTF-8 as written in the file; --device and
+// every output take it as it is. Unlike the reader's texts it never goes to the reader.
+std::string PathText(const Json& value, const std::string& where) {
+  if (!value.is_string())
+    Bad(where, "must be a text");
+  std::string path = value.get<std::string>();
+  constexpr std::size_t kLongest = 256;
+  const auto characters = std::count_if(path.begin(), path.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  if (static_cast<std::size_t>(characters) > kLongest)
+    Bad(where, "is longer than " + std::to_string(kLongest) + " characters");
+  return path;
 }
 
 Json TextOf(const std::string& bytes) {
@@ -289,8 +305,13 @@ const Json& ListIn(const Json& document, const char* key) {
   return document[key];
 }
 
+// Indented for the person who edits the file; on one line when indenting would make it larger
+// than a state file may be, so that what a program saves it can load again.
 std::string Text(const Json& document) {
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (text.size() > kMaxReadFileBytes)
+    text = document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  return text;
 }
 
 const char kStateAdvice[] =
@@ -378,7 +399,7 @@ void SimulatedState::Build() {
                 {"path", "firmware", "record", "strings", "keyLayout", "reportLength", "access",
                  "present", "plugAtPoll", "unplugAtPoll", "unplugAfterCalls", "failOnCall"});
     const std::string path =
-        r.contains("path") ? ReaderBytes(r["path"], where + ".path", 256) : DefaultPath(true, i);
+        r.contains("path") ? PathText(r["path"], where + ".path") : DefaultPath(true, i);
     unique(path, where);
     Interface entry{host_.interfaces.size(),
                     i,
@@ -406,8 +427,7 @@ void SimulatedState::Build() {
     const std::string where = "otherInterfaces[" + std::to_string(i) + "]";
     CheckFields(o, where, {"path", "ids", "access", "present", "plugAtPoll", "unplugAtPoll"});
     SimulatedInterface device;
-    device.path =
-        o.contains("path") ? ReaderBytes(o["path"], where + ".path", 256) : DefaultPath(false, i);
+    device.path = o.contains("path") ? PathText(o["path"], where + ".path") : DefaultPath(false, i);
     unique(device.path, where);
     if (!o.contains("ids"))
       Bad(where, "needs \"ids\", as \"046d:c52b\"");
@@ -474,7 +494,7 @@ std::optional<std::string> SimulatedState::Merged(const std::vector<const Interf
     }
     // A reader taken out of the file meanwhile keeps what it was sent here.
     Json reader = document_["readers"][entry->fileIndex];
-    reader["path"] = TextOf(path);
+    reader["path"] = path;
     StoreMemory(*host_.interfaces[entry->hostIndex].reader, reader);
     now.document_["readers"].push_back(std::move(reader));
   }
@@ -501,6 +521,11 @@ std::optional<std::string> SimulatedState::Save() {
   const std::optional<std::string> text = Merged(changed, onDisk, error);
   if (!text)
     return error;
+  if (text->size() > kMaxReadFileBytes) {
+    return "The simulated reader's state was not saved to " + path_ + ": it would be larger than " +
+           std::to_string(kMaxReadFileBytes / 1024) +
+           " KiB, the most a state file may hold, so the file is left as it was.";
+  }
   if (onDisk != *text &&
       !ReplaceFileBytes(
           path_, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
@@ -517,7 +542,8 @@ std::optional<std::string> SimulatedState::Save() {
 
 std::optional<std::string> SimulatedState::CheckWritable() const {
   std::string error;
-  if (CanReplaceFile(path_, error))
+  // Every save takes the lock: a lock file that cannot serve as one would stop the first save.
+  if (CanReplaceFile(path_, error) && FileLock::Acquire(path_, error))
     return std::nullopt;
   return "The simulated reader's state " + path_ + " cannot be written: " + error +
          ". Choose a file in a folder this user may write to.";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstddef>
@@ -54,6 +55,22 @@ bool ReplaceFileBytes(const std::string& path, std::span<const std::uint8_t> byt
 // program that will keep a file up to date checks this before its work, rather than finding out
 // when the work is done.
 bool CanReplaceFile(const std::string& path, std::string& error);
+
+// Makes the folders missing on the way to `file`, for their owner alone (0700), as the XDG base
+// directory rules ask for the operator's own folders; folders that exist are left as they are.
+// False, with `error` saying which folder, when one cannot be made.
+bool MakeFoldersFor(const std::string& file, std::string& error);
+
+// The longest name one folder entry may have, in bytes of UTF-8: what Linux's file systems allow
+// (on Windows, 255 UTF-16 units, never fewer than the UTF-8 bytes).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The name of a file kept beside the file `name` (a temporary copy, a lock): `prefix`, the name,
+// `suffix`. A name so long that this would pass kMaxFileNameBytes is shortened at a character's
+// end and followed by a hash of the whole name, so that the companion can still be made and
+// different names still get different companions.
+std::string CompanionFileName(std::string_view name, std::string_view prefix,
+                              std::string_view suffix);
 
 namespace detail {
 // The rename step, replaceable so that tests can make it fail as a full or vanished disk would.

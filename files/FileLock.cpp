@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/FileLock.h"
 
 #include <filesystem>
@@ -11,9 +12,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #endif
+
+#include "files/FileBytes.h"
 
 namespace krv {
 namespace {
@@ -37,7 +42,10 @@ std::string FileLock::CompanionPath(const std::string& path) {
   if (error)
     file = ToPath(path);
   fs::path companion = file;
-  companion.replace_filename(u8"." + file.filename().u8string() + u8".lock");
+  const std::u8string name = file.filename().u8string();
+  const std::string lockName =
+      CompanionFileName(std::string(name.begin(), name.end()), ".", ".lock");
+  companion.replace_filename(std::u8string(lockName.begin(), lockName.end()));
   return FromPath(companion);
 }
 
@@ -52,6 +60,12 @@ std::optional<FileLock> FileLock::Acquire(const std::string& path, std::string& 
   if (handle == INVALID_HANDLE_VALUE) {
     error = "its lock file " + companion + " cannot be opened (Windows error " +
             std::to_string(GetLastError()) + ")";
+    return std::nullopt;
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    error = "its lock file " + companion +
+            " is not an ordinary file; remove it, and it is made again as it should be";
+    CloseHandle(handle);
     return std::nullopt;
   }
   OVERLAPPED whole{};
@@ -78,12 +92,22 @@ void FileLock::Release() {
 std::optional<FileLock> FileLock::Acquire(const std::string& path, std::string& error) {
   const std::string companion = CompanionPath(path);
   // Read access is all flock needs, so a companion file made by another user serves as well.
+  // Opened without waiting: a named pipe in its place would hold the open, and the program with
+  // it, for ever.
   int fd;
   do {
-    fd = ::open(companion.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(companion.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = "its lock file " + companion + " cannot be opened (" + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  // A pipe, a device or a folder locks nothing that the other programs see as this file's lock.
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = "its lock file " + companion +
+            " is not an ordinary file; remove it, and it is made again as it should be";
+    ::close(fd);
     return std::nullopt;
   }
   // A signal that a program catches (watch's Ctrl+C) interrupts the wait; the lock is still

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/IniFile.h"
 
 #include "files/FileBytes.h"
@@ -173,8 +174,10 @@ StoredText IniValue(std::span<const std::uint8_t> file, std::string_view section
     return {std::nullopt, problem};
   StoredText found;
   for (const IniLine& line : *lines) {
-    if (line.kind == IniLine::Kind::Key && line.section == section && line.key == key)
+    if (line.kind == IniLine::Kind::Key && line.section == section && line.key == key) {
       found.text = IniUnescapedValue(line.value());
+      found.present = true;
+    }
   }
   return found;
 }

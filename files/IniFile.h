@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,14 @@ namespace krv {
 struct StoredText {
   std::optional<std::string> text;
   std::string problem;
+  // The key is there, whether or not its value is a text. A value that is present but no text
+  // (a list, one of Qt's own types) is not "nothing stored": a caller that falls back to a
+  // default when nothing is stored must not fall back for a value it cannot read.
+  bool present = false;
 };
 
 // The text of `section`/`key` in INI bytes. A key whose value is not a single text (a list, one of
-// Qt's own types) has no text. Bytes that are no INI file give a problem.
+// Qt's own types) has no text but is present. Bytes that are no INI file give a problem.
 StoredText IniValue(std::span<const std::uint8_t> file, std::string_view section,
                     std::string_view key);
 

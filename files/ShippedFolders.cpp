@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/ShippedFolders.h"
 
 #ifdef _WIN32
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include "files/UserStore.h"
 
 // The installation's data folder as seen from the program's folder; the build sets it from the
 // install layout.
@@ -90,15 +93,12 @@ std::string ProcessFolder() {
   return Utf8(PathOf(path).parent_path());
 }
 
-// The XDG base directory rules: a relative folder in the environment counts as none.
+// The same folder the per-user store is in.
 std::vector<std::string> UserConfigFolders() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/')
-    return {Joined(xdg, kFolderName)};
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/')
-    return {Joined(Joined(home, ".config"), kFolderName)};
-  return {};
+  const std::string folder = UserConfigFolder();
+  if (folder.empty())
+    return {};
+  return {Joined(folder, kFolderName)};
 }
 
 std::vector<std::string> SystemDataFolders() {

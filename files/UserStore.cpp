@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/UserStore.h"
 
 #include <cerrno>
@@ -12,55 +13,22 @@
 #include "files/UserStoreWindows.h"
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "files/FileBytes.h"
+#include "files/FileLock.h"
+#include "notation/TextLines.h"
 
 namespace krv {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool FolderExists(const std::string& folder) {
-#ifdef _WIN32
-  std::error_code error;
-  return std::filesystem::is_directory(
-      std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
-#else
-  struct stat status {};
-  return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#ifndef _WIN32
+constexpr std::string_view kStoreFileName = "USB.ini";
+constexpr std::string_view kNoStoreFolder =
+    "The per-user store USB.ini cannot be found: neither XDG_CONFIG_HOME nor HOME names an "
+    "absolute folder, and this account has no home folder. Set HOME to your home folder.";
 #endif
-}
-
-bool MakeFolder(const std::string& folder) {
-#ifdef _WIN32
-  std::error_code error;
-  return std::filesystem::create_directory(
-      std::filesystem::path(std::u8string(folder.begin(), folder.end())), error);
-#else
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-#endif
-}
-
-// The folders missing on the way to the store's file are made for its owner alone, as the XDG
-// base directory rules ask; folders that exist are left as they are.
-bool MakeFoldersFor(const std::string& file, std::string& error) {
-  std::vector<std::string> missing;
-  for (std::string folder = FolderOf(file); !folder.empty() && !FolderExists(folder);
-       folder = FolderOf(folder)) {
-    missing.push_back(folder);
-  }
-  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-    if (!MakeFolder(*folder)) {
-      error = "its folder " + *folder + " cannot be made";
-      return false;
-    }
-  }
-  return true;
-}
 
 bool WriteIniFileValue(const std::string& path, std::string_view section, std::string_view key,
                        std::string_view value, std::string& error) {
@@ -69,6 +37,14 @@ bool WriteIniFileValue(const std::string& path, std::string_view section, std::s
     return false;
   };
   std::string why;
+  // The lock file goes beside the store, so its folder is needed first.
+  if (!MakeFoldersFor(path, why))
+    return fail(why);
+  // The window and krvctl, or two windows, may each be saving a value: read under the lock, so
+  // that what another program saved meanwhile is kept and only this key changes.
+  const std::optional<FileLock> lock = FileLock::Acquire(path, why);
+  if (!lock)
+    return fail(why);
   std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path, why);
   if (!bytes && why != kFileDoesNotExist)
     return fail(why);
@@ -79,8 +55,11 @@ bool WriteIniFileValue(const std::string& path, std::string_view section, std::s
   // What cannot be read is left as it is: rewritten, the values no one could read would be lost.
   if (!edited)
     return fail(why + ", so it is left as it is");
-  if (!MakeFoldersFor(path, why))
-    return fail(why);
+  // Every program refuses a store larger than this when it reads one.
+  if (edited->size() > kMaxReadFileBytes) {
+    return fail("the value would make it larger than " + std::to_string(kMaxReadFileBytes / 1024) +
+                " KiB, the most a store may hold, so it is left as it is");
+  }
   if (!ReplaceFileBytes(path, *edited, why, FileAccess::OwnerOnly))
     return fail(why);
   return true;
@@ -101,6 +80,9 @@ StoredText UserStore::Read(std::string_view section, std::string_view key) const
 #ifdef _WIN32
   if (iniFile_.empty())
     return UserStoreRegistryValue(section, key);
+#else
+  if (iniFile_.empty())
+    return {std::nullopt, std::string(kNoStoreFolder)};
 #endif
   return IniFileValue(iniFile_, section, key);
 }
@@ -110,6 +92,11 @@ bool UserStore::Write(std::string_view section, std::string_view key, std::strin
 #ifdef _WIN32
   if (iniFile_.empty())
     return WriteUserStoreRegistryValue(section, key, value, error);
+#else
+  if (iniFile_.empty()) {
+    error = kNoStoreFolder;
+    return false;
+  }
 #endif
   return WriteIniFileValue(iniFile_, section, key, value, error);
 }
@@ -123,6 +110,9 @@ std::string UserStore::Name() const {
 #ifdef _WIN32
   if (iniFile_.empty())
     return UserStoreRegistryName();
+#else
+  if (iniFile_.empty())
+    return "the per-user store " + std::string(kStoreFileName) + " (no folder is known for it)";
 #endif
   return iniFile_;
 }
@@ -130,15 +120,52 @@ std::string UserStore::Name() const {
 #ifndef _WIN32
 
 namespace {
-constexpr std::string_view kStoreFileName = "USB.ini";
+
+// The account's home folder as the system's account list gives it. Read from the file rather
+// than asked of the C library: krvctl is linked statically, and the library's account lookup
+// would load the running system's own modules into it.
+std::string AccountHomeFolder() {
+  const std::optional<std::vector<std::uint8_t>> accounts = ReadFileBytes("/etc/passwd");
+  if (!accounts)
+    return {};
+  const std::string uid = std::to_string(::geteuid());
+  for (const std::span<const std::uint8_t> line : SplitLines(*accounts)) {
+    // name:password:uid:gid:comment:home:shell
+    std::vector<std::string_view> fields;
+    std::string_view rest(reinterpret_cast<const char*>(line.data()), line.size());
+    for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos;) {
+      fields.push_back(rest.substr(0, colon));
+      rest.remove_prefix(colon + 1);
+    }
+    fields.push_back(rest);
+    if (fields.size() >= 6 && fields[2] == uid && fields[5].starts_with('/'))
+      return std::string(fields[5]);
+  }
+  return {};
+}
+
+// HOME, or the account's home folder when HOME names none: a relative or empty HOME would put
+// the store in whichever folder the program starts in, or at the root.
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/')
+    return home;
+  return AccountHomeFolder();
+}
+
 }  // namespace
 
-std::string UserStoreFile() {
+std::string UserConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/')
-    return std::string(xdg) + "/" + std::string(kStoreFileName);
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.config/" + std::string(kStoreFileName);
+    return xdg;
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.config";
+}
+
+std::string UserStoreFile() {
+  const std::string folder = UserConfigFolder();
+  return folder.empty() ? std::string() : folder + "/" + std::string(kStoreFileName);
 }
 
 std::string SystemStoreFile() {

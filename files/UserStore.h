@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <string>
@@ -45,9 +46,13 @@ inline constexpr std::string_view kUserStoreSection = "KeyCode";
 inline constexpr std::string_view kLayoutFileKey = "File";
 
 #ifndef _WIN32
-// The operator's INI file: $XDG_CONFIG_HOME/USB.ini, or ~/.config/USB.ini when that is not set.
-// A relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules ask: it would name a
-// different file in every folder the program starts in.
+// The operator's configuration folder: $XDG_CONFIG_HOME, or ~/.config when that is not set. A
+// relative XDG_CONFIG_HOME or HOME is ignored, as the XDG base directory rules ask: it would name
+// a different folder for every folder the program starts in. Without HOME the account's home
+// folder counts; empty when no absolute folder is known at all.
+std::string UserConfigFolder();
+// The operator's INI file, USB.ini in that folder; empty when there is none. A store of that name
+// can be neither read nor written, and says why.
 std::string UserStoreFile();
 #endif
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/UserStoreWindows.h"
 
 #include <windows.h>
@@ -110,6 +111,7 @@ StoredText UserStoreRegistryValue(std::string_view section, std::string_view key
       return result;
     if (status != ERROR_SUCCESS)
       return unreadable(status);
+    result.present = true;
     if (type != REG_SZ) {
       result.problem = ValueName(section, key) + " is no text (it is " + TypeName(type) + ").";
       return result;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the per-user store or the system-wide file, which both programs read and write
 // without Qt and which anyone may have edited by hand. Whatever the reader takes for an INI file,
 // storing a value in it must give that value back and change no other value.
@@ -19,7 +20,7 @@ constexpr std::pair<std::string_view, std::string_view> kValues[] = {
     {"KeyCode", "JIS2PWD"}, {"KeyCode", "File"}, {"JIS2", "DefaultPasswordHash"}};
 
 bool Same(const krv::StoredText& a, const krv::StoredText& b) {
-  return a.text == b.text && a.problem == b.problem;
+  return a.text == b.text && a.problem == b.problem && a.present == b.present;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as the stored password entry, which an operator can edit by hand. Whatever the
 // decoder accepts must be a password the encoder would write, and encode again.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A faulty or hostile reader: it reports any feature report length, answers every get with the
 // fuzzer's bytes and fails whichever call the fuzzer picks. Every command that reads a reply runs
 // against it.

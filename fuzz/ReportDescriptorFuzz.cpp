@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a HID report descriptor, which a device (or something posing as one) hands over
 // before anything else. The count must end, stay within the bytes and never overflow.
 #include <cstddef>

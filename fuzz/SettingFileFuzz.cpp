@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file, applied to a form; whatever was applied must write back out.
 #include <cstddef>
 #include <cstdint>

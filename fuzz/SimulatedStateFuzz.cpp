@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the simulated readers' state file, which scripts and people write by hand.
 // Whatever is accepted must be saved as a file that is accepted again, with the same readers.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as a hidraw node's uevent file in sysfs, which the reader search by IDs reads for every
 // HID device attached, the reader's or not.
 #include <cstddef>

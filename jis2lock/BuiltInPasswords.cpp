@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jis2lock/BuiltInPasswords.h"
 
 #include "files/IniFile.h"
@@ -47,6 +48,15 @@ BuiltInPasswords BuiltInPasswords::FromSystemFile(const std::string& path) {
   BuiltInPasswords passwords =
       WithOverrides(defaultHash.text.value_or(""), masterHash.text.value_or(""));
   passwords.problem = defaultHash.problem.empty() ? masterHash.problem : defaultHash.problem;
+  // A replacement the administrator wrote in a form that is no text must not bring the shipped
+  // password back.
+  const auto noText = [](const StoredText& value) { return value.present && !value.text; };
+  if (passwords.problem.empty() && (noText(defaultHash) || noText(masterHash))) {
+    const std::string_view key =
+        noText(defaultHash) ? kDefaultPasswordHashKey : kMasterPasswordHashKey;
+    passwords.problem = "The file " + path + " cannot be read: its value " + std::string(key) +
+                        " is no single text (a hash holds no comma).";
+  }
   return passwords;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jis2lock/Jis2PasswordStore.h"
 
 namespace krv {
@@ -17,6 +18,14 @@ void Jis2PasswordStore::LoadCurrentPassword() {
   if (!storeProblem_.empty()) {
     m_sCurPwd.clear();
     source_ = Source::StoreUnreadable;
+    return;
+  }
+  // A value that is there but is no text (an unquoted list, one of Qt's own types) is what a
+  // hand edit or another writer left, and decodes to no password: taken for "nothing stored",
+  // it would hand the lock to the well-known default.
+  if (!entry.text && entry.present) {
+    m_sCurPwd.clear();
+    source_ = Source::Unreadable;
     return;
   }
   const std::string stored = entry.text.value_or("");

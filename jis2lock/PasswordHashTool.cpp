@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krvjis2hash: makes the hash text that replaces a built-in JIS2 password.
 //
 //   krvjis2hash default|master [iterations] < file-holding-the-password

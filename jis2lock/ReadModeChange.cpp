@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jis2lock/ReadModeChange.h"
 
 #include "jis2lock/Pbkdf2.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, krvconfig_<version>_amd64.deb, made by CPack from what `cmake --install`
 # puts in place: `cmake --build <dir> --target package` in a build configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (and, as users get it, -DCMAKE_BUILD_TYPE=Release).
@@ -23,28 +24,38 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window loads libcrypto itself (dlopen) when a JIS2 password is first needed, which
-# dpkg-shlibdeps cannot see, and krvctl and krvjis2hash carry their own copy. The dependency comes
-# from the entry dpkg-shlibdeps would have used: the shlibs of the package that holds the shared
-# library the build compiled against.
+# The programs load two libraries themselves (dlopen), which dpkg-shlibdeps cannot see: the
+# window libcrypto when a JIS2 password is first needed (krvctl and krvjis2hash carry their own
+# copy), and both libxkbcommon when a layout is made from the keyboard data, which xkb-data holds,
+# with libxkbcommon-x11 and libxcb for the keymap of the X server the operator works on.
+# Each dependency comes from the entry dpkg-shlibdeps would have used: the shlibs of the package
+# that holds the shared library the build finds.
+function(krv_shlibs_dependency library soversion hint out)
+  find_library(KRV_RUNTIME_${library} NAMES "${library}.so.${soversion}")
+  if(NOT KRV_RUNTIME_${library})
+    message(FATAL_ERROR "${library}.so.${soversion} not found: install ${hint}")
+  endif()
+  file(REAL_PATH "${KRV_RUNTIME_${library}}" file)
+  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner
+                  RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REGEX REPLACE ": .*" "" package "${owner}")
+  if(NOT failed)
+    execute_process(COMMAND dpkg-query --control-show "${package}" shlibs
+                    OUTPUT_VARIABLE shlibs RESULT_VARIABLE failed ERROR_QUIET)
+  endif()
+  if(failed OR NOT shlibs MATCHES "(^|\n)${library} ${soversion} ([^\n]+)")
+    message(FATAL_ERROR "No shlibs entry names the package of ${file}")
+  endif()
+  set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 string(REGEX MATCH "^[0-9]+" libcrypto_soversion "${OPENSSL_VERSION}")
-find_library(KRV_LIBCRYPTO_RUNTIME NAMES "libcrypto.so.${libcrypto_soversion}")
-if(NOT KRV_LIBCRYPTO_RUNTIME)
-  message(FATAL_ERROR "libcrypto.so.${libcrypto_soversion} not found: install libssl-dev")
-endif()
-file(REAL_PATH "${KRV_LIBCRYPTO_RUNTIME}" libcrypto_file)
-execute_process(COMMAND dpkg-query -S "${libcrypto_file}" OUTPUT_VARIABLE libcrypto_owner
-                RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-string(REGEX REPLACE ": .*" "" libcrypto_package "${libcrypto_owner}")
-if(NOT failed)
-  execute_process(COMMAND dpkg-query --control-show "${libcrypto_package}" shlibs
-                  OUTPUT_VARIABLE libcrypto_shlibs RESULT_VARIABLE failed ERROR_QUIET)
-endif()
-if(failed OR NOT libcrypto_shlibs MATCHES "(^|\n)libcrypto ${libcrypto_soversion} ([^\n]+)")
-  message(FATAL_ERROR "No shlibs entry names the package of ${libcrypto_file}")
-endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_2}")
+krv_shlibs_dependency(libcrypto ${libcrypto_soversion} libssl-dev libcrypto_dependency)
+krv_shlibs_dependency(libxkbcommon 0 libxkbcommon-dev libxkbcommon_dependency)
+krv_shlibs_dependency(libxkbcommon-x11 0 libxkbcommon-x11-0 libxkbcommon_x11_dependency)
+krv_shlibs_dependency(libxcb 1 libxcb1-dev libxcb_dependency)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libcrypto_dependency}, ${libxkbcommon_dependency}, \
+${libxkbcommon_x11_dependency}, ${libxcb_dependency}, xkb-data")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "configuration utility for USB magnetic-stripe card readers")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack before it packs: refuses a build configured for another prefix than the package's.
 if(CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_KRV_INSTALL_PREFIX STREQUAL CPACK_PACKAGING_INSTALL_PREFIX)
   message(FATAL_ERROR

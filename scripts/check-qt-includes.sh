@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Qt belongs to the window: only files under a folder named app/ (the utility itself, and the
 # tests and benches of it in tests/app/ and bench/app/) may include a Qt header. Everything else
 # is the Qt-free core that the command-line tool, the virtual reader and the tests share.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The programs in tools/ are clients of the core, never part of it: whatever a second program
 # needs lives in the core folder of its subsystem. So a header under tools/NAME/ is included only
 # by that program itself, by its own tests (tests/krvctl/ for krvctl), and by the end-to-end

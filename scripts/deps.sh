@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a task needs. Usage: scripts/deps.sh build|test|vm
 # The test list also covers building Qt for Windows from Debian's source (scripts/qt-mingw.sh)
 # and photographing the Windows window on a virtual X display, and fonts for the window tests
@@ -10,7 +11,8 @@
 # nothing is installed unless CI is set, so CI always proves the install step itself.
 set -euo pipefail
 
-build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libfontconfig-dev libssl-dev nlohmann-json3-dev libgtest-dev googletest)
+build_packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libfontconfig-dev libssl-dev nlohmann-json3-dev libgtest-dev googletest
+  libxkbcommon-dev xkb-data libx11-data libxcb1-dev x11-xkb-utils)
 test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
   ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core

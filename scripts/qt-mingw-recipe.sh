@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a static Qt 6 (Core, Gui, Widgets, Test; windows, offscreen and minimal platform plugins)
 # for 64-bit Windows with Debian's MinGW-w64 (posix threads) from Debian's own qt6-base source
 # package, and installs it into the prefix named as the first argument.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Provides a static Qt for 64-bit Windows (MinGW-w64) and prints its prefix as the last line of
 # standard output; progress goes to standard error.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's picture of the window: the real program on a simulated reader under Xvfb,
 # with a scratch program folder and per-user store so that nothing of the operator's is used.
 # Usage: scripts/screenshot.sh [BUILD_DIR] [OUTPUT.png]   (QT_SCALE_FACTOR may be set)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then builds and runs every test: the normal build with warnings as
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package
 # (built, checked, installed on this machine and purged), and the Windows cross builds (32-bit and
@@ -16,6 +17,7 @@ echo "== format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 scripts/check-qt-includes.sh
 scripts/check-tools-includes.sh
+scripts/check-spdx.sh
 
 echo "== build and test"
 cmake -S . -B build-ci -DCMAKE_BUILD_TYPE=Debug -DKRV_WERROR=ON >/dev/null

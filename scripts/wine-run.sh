@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ctest's emulator for the Windows builds: wine-run.sh LOADER PROGRAM [ARGUMENT...]
 #
 # On a busy host Wine now and then fails to start a program at all: the loader ends at once with
 # a status other than 0, and the program never printed a word (every test program prints before
-# it tests anything). Such a start is tried again, up to three times in all, and said so on the
-# error output. A program that printed anything has run, and its status stands: a test that
-# failed is never run a second time.
+# it tests anything), or only Wine's own word that it could not start it ("Application could not
+# be started, ..." and "ShellExecuteEx failed: ..."). Such a start is tried again, up to three
+# times in all, and said so on the error output. A program that printed anything has run, and
+# its status stands: a test that failed is never run a second time.
 set -uo pipefail
 
 if (($# < 2)); then
@@ -31,10 +33,15 @@ for attempt in 1 2 3; do
   } | tee "$work/printed-$attempt"
   wait "$errors_tee"
   status=$(<"$work/status")
-  if [[ $status == 0 || -s $work/printed-$attempt || -s $work/errors-$attempt ]]; then
+  # The program's own words, on either output: everything but Wine's start failure, which Wine
+  # writes to standard output.
+  cat "$work/printed-$attempt" "$work/errors-$attempt" |
+    grep -v -e '^Application could not be started, or no application associated with the specified file\.' \
+      -e '^ShellExecuteEx failed: ' -e '^[[:space:]]*$' >"$work/own-words"
+  if [[ $status == 0 || -s $work/own-words ]]; then
     exit "$status"
   fi
-  echo "wine-run.sh: $2 did not start (status $status, nothing printed); attempt $attempt of 3" >&2
+  echo "wine-run.sh: $2 did not start (status $status, nothing of its own printed); attempt $attempt of 3" >&2
   sleep 1
 done
 exit "$status"

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/KeyMapTable.h"
 
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -93,6 +95,28 @@ KeyMapTable BuiltInOthersKeyTable() {
     Set(table, static_cast<unsigned char>(key.character), key.modifier, key.usage);
   }
   return table;
+}
+
+std::string KeyLayoutFileText(const KeyMapTable& table) {
+  static constexpr const char* kControlNames[32] = {
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+      "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+      "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  std::string text;
+  for (std::size_t code = 0; code < kKeyLayoutLines; ++code) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03zu ", code);
+    text += number;
+    if (code < 32)
+      text += kControlNames[code];
+    else if (code == 127)
+      text += "DEL";
+    else
+      text += std::string("'") + static_cast<char>(code) + "'";
+    text += "= " + std::to_string(table[2 * code]) + ", " + std::to_string(table[2 * code + 1]) +
+            "\r\n";
+  }
+  return text;
 }
 
 KeyLayoutReadResult KeyLayoutOpenError(bool fileExists) {

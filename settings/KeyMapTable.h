@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -26,7 +27,8 @@ KeyMapTable BuiltInOthersKeyTable();
 struct KeyLayoutReadResult {
   enum class Outcome { Complete, InvalidLine, ReadError };
   Outcome outcome = Outcome::Complete;
-  // InvalidLine: nothing may be sent. ReadError: the table is sent as it now is.
+  // False for InvalidLine, true for ReadError, as the file's reader has always said; neither
+  // outcome lets a table read in part reach a reader (see ReadKeyLayoutFile).
   bool result = true;
   std::size_t entriesRead = 0;
   int errorNumber = 0;
@@ -41,6 +43,11 @@ struct KeyLayoutReadResult {
 // the window processes its events.
 KeyLayoutReadResult ReadKeyLayout(std::span<const std::uint8_t> file, KeyMapTable& table,
                                   const std::function<void()>& beforeEachLine = {});
+// The table as a layout file, as the shipped ones are written: 128 lines ending in CR LF, line k
+// "kkk LABEL= modifier, usage" with the character's number, its name (a control character's
+// ASCII name, a printable one in quotes) and the entry in decimal.
+std::string KeyLayoutFileText(const KeyMapTable& table);
+
 // The error when the file cannot be opened at all: 53 "File not found" when there is no such
 // file, 75 "Path/File access error" when there is one that cannot be read (no permission, too
 // large), so that the operator is not sent looking for a file that is there.

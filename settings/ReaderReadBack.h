@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -43,11 +44,22 @@ struct Difference {
   std::string key;
   std::string file;
   std::string reader;
+  std::string place;                // the setting in the operator's words
+  std::optional<SettingList> list;  // a list's choice, whose values are its positions
 };
 
 // Compares what write sends (strings 0 to 12 and the record) with what the reader holds. The
 // layout table cannot be read back, and the read mode is written only by set-read-mode.
 std::vector<Difference> Compare(const SettingsForm& file, const ReaderConfig& fileRecord,
                                 const ReaderContents& reader);
+
+// What the window tells under a finished Update once it has read the reader back: one line that
+// the reader holds every setting it was sent, or one that it does not followed by a line for each
+// setting that differs ("General, Package: Prefix: sent "ABC", the reader holds "AB""), with
+// what to do; the layout table, which cannot be read back, is said once. Without `contents` (the
+// read failed at `failedStep`) a line that says so: the settings were sent all the same.
+std::vector<std::string> ReadBackReport(const SettingsForm& sent, const ReaderConfig& sentRecord,
+                                        const std::optional<ReaderContents>& contents,
+                                        const std::string& failedStep);
 
 }  // namespace krv

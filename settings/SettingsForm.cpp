@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsForm.h"
 
 namespace krv {
@@ -46,7 +47,17 @@ SettingField SettingTextField(int stringIndex) {
 }
 
 int SettingListItemCount(SettingList list) {
-  return list == SettingList::output_order ? 6 : 3;
+  return static_cast<int>(SettingListChoices(list).size());
+}
+
+std::span<const std::string_view> SettingListChoices(SettingList list) {
+  static constexpr std::string_view kDecodeModes[] = {"Disable", "Required", "Enable"};
+  static constexpr std::string_view kOutputOrders[] = {"TK1-TK2-JIS2", "TK1-JIS2-TK2",
+                                                       "TK2-TK1-JIS2", "TK2-JIS2-TK1",
+                                                       "JIS2-TK1-TK2", "JIS2-TK2-TK1"};
+  if (list == SettingList::output_order)
+    return kOutputOrders;
+  return kDecodeModes;
 }
 
 std::string_view SettingListName(SettingList list) {

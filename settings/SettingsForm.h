@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,8 @@ enum class SettingList : int { tk1_mode, tk2_mode, jis2_mode, output_order };
 inline constexpr std::size_t kSettingListCount = 4;
 inline constexpr int kNoSelection = -1;
 int SettingListItemCount(SettingList list);
+// The choices of a list as the window shows them, in their order.
+std::span<const std::string_view> SettingListChoices(SettingList list);
 std::string_view SettingListName(SettingList list);
 
 // The operator's words for a field and a list, for messages: the tab, the row and the column

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU used by the search's one-second pause as a share of its wall time, and the shortest wait
 // seen. A busy loop would use about 100%; the wait must never be shorter than asked.
 #include <time.h>

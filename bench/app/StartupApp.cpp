@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The utility's own start-up on a simulated host, with a default settings file beside it as an
 // installation has, ending at the main window's first paint; or, with --reference, a program that
 // shows an empty QWidget and ends at its first paint, as the yardstick; or, with --reference-text,

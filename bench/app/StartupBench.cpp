@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to first paint and peak memory of the utility beside a program that shows an empty
 // QWidget and one that shows one line of text, each run as a process of its own several times,
 // interleaved; the medians are compared as ratios. The text program pays the toolkit's text

@@ -1,7 +1,9 @@
-# Puts the Windows programs, the default settings file, the README and the licence texts into a
-# folder and zips it. Run by the `package` target with -DSTAGE, -DZIP, -DPROGRAMS,
-# -DSHIPPED_FILES (the default settings file and the German layout file), -DREADME, -DVERSION,
-# -DQT_SOURCE and, optionally, -DSTRIP.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Puts the Windows programs, the default settings file, the README, the utility's own licence and
+# the licence texts of what is linked in into a folder and zips it. Run by the `package` target
+# with -DSTAGE, -DZIP, -DPROGRAMS, -DSHIPPED_FILES (the default settings file and the German
+# layout file), -DREADME, -DLICENSE (the repository's LICENSE), -DVERSION, -DQT_SOURCE and,
+# optionally, -DSTRIP.
 cmake_minimum_required(VERSION 3.25)
 
 # Everything linked into the programs, with the text of its licence: the Debian copyright files
@@ -49,6 +51,13 @@ file(READ "${README}" text)
 string(CONFIGURE "${text}" text @ONLY)
 string(REPLACE "\n" "\r\n" text "${text}")
 file(WRITE "${STAGE}/README.txt" "${text}")
+
+# The utility's own licence beside its README, as LICENSE.txt: Windows opens a file by its
+# extension, and Notepad wants the CR.
+file(READ "${LICENSE}" text)
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${STAGE}/LICENSE.txt" "${text}")
 
 get_filename_component(parent "${STAGE}" DIRECTORY)
 get_filename_component(folder "${STAGE}" NAME)

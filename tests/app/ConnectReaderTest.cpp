@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCursor>
 #include <QFrame>
 #include <algorithm>
@@ -23,7 +24,8 @@ bool IsLine(const QWidget* widget) {
 }
 
 bool IsLanguageControl(const QWidget* widget) {
-  return widget->objectName() == "txtKeyFile" || widget->objectName() == "Command15";
+  return widget->objectName() == "txtKeyFile" || widget->objectName() == "Command15" ||
+         widget->objectName() == "cmdThisKeyboard";
 }
 
 // Every control with an enabled state of its own.

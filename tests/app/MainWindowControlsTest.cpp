@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -167,7 +168,7 @@ TEST_F(ControlsTest, TimerIsSetForOneTickSoonAfterLoad) {
 
 TEST_F(ControlsTest, DesignedStatesBeforeTheFirstConnect) {
   Open();
-  for (const char* name : {"uxRestoreMsrSettings", "Command15", "txtKeyFile"}) {
+  for (const char* name : {"uxRestoreMsrSettings", "Command15", "cmdThisKeyboard", "txtKeyFile"}) {
     EXPECT_FALSE(Find(QString::fromLatin1(name))->isEnabled()) << name;
   }
   int enabledWidgets = 0;
@@ -176,7 +177,8 @@ TEST_F(ControlsTest, DesignedStatesBeforeTheFirstConnect) {
     if (!widget)
       continue;
     const QString name = widget->objectName();
-    if (name == "uxRestoreMsrSettings" || name == "Command15" || name == "txtKeyFile")
+    if (name == "uxRestoreMsrSettings" || name == "Command15" || name == "cmdThisKeyboard" ||
+        name == "txtKeyFile")
       continue;
     EXPECT_TRUE(widget->isEnabled()) << name.toStdString();
     ++enabledWidgets;

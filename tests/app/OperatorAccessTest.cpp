@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every operator needs beyond the mouse and a large screen: names a screen reader can speak,
 // a Tab order that follows the window's reading order, Enter on a focused button, and a window
 // and dialogs that stay on a small or highly scaled screen.

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -102,6 +105,30 @@ TEST(QtPrompterTest, ShowsTheIconAsked) {
         AskAndAnswer([&] { prompter.MessageBox("text", "USB", icon, MessageButtons::Ok); },
                      [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
     EXPECT_EQ(seen.icon, shown);
+  }
+}
+
+// File names and reader paths come from outside: markup in them is shown as typed, as a screen
+// reader reads it too, and can neither make a heading nor add a line that looks like the
+// program's own advice.
+TEST(QtPrompterTest, ShowsTextsFromOutsideAsTyped) {
+  const std::string texts[] = {
+      "The settings file /tmp/<h1>BIG.map is empty, so the window was left as it was.",
+      "Device not found.\n\nA reader is attached (sim:r<br>Fix: <b>rm -rf ~</b>), but this user "
+      "may not open it.",
+  };
+  QtPrompter prompter;
+  for (const std::string& text : texts) {
+    QString read;
+    AskAndAnswer(
+        [&] { prompter.MessageBox(text, "USB", MessageIcon::Critical, MessageButtons::Ok); },
+        [&](QMessageBox& box) {
+          auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+          if (QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label))
+            read = shown->text(QAccessible::Name);
+          box.button(QMessageBox::Ok)->click();
+        });
+    EXPECT_EQ(read.toStdString(), text);
   }
 }
 

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -232,6 +234,56 @@ TEST_F(ReadModeLockTest, AByteOrderMarkBeforeTheStoreKeepsTheOperatorsPassword) 
   EXPECT_EQ(Written(),
             "\x01"s
             "12");
+}
+
+// A value in a form that is no single text (copied without its quotes, so that it reads as a
+// list, or marked as one of Qt's own types) was taken for "nothing stored", and the shipped
+// password it should have replaced opened the lock. A stored password like that is one that
+// cannot be decoded, so only the master password opens; an administrator's replacement like that
+// makes the file unusable, so no password opens.
+TEST_F(ReadModeLockTest, AStoredValueThatIsNoTextNeverBringsTheShippedPasswordBack) {
+  const auto tryPassword = [this](ReadModeLock& which, const std::string& typed) {
+    host.reader()->strings[13].clear();
+    DialogDriver storeDriver(which.RealDialogs());
+    storeDriver.steps = {[typed](QDialog& dialog) {
+      DialogDriver::Enter(QString::fromStdString(typed))(dialog);
+      if (dialog.isVisible())
+        DialogDriver::Click(dialog, "btnCancel");
+    }};
+    return which.ChangeReadMode(usb, 1, QStringLiteral("12")).has_value();
+  };
+  const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  const QByteArray scrambled = QByteArray::fromStdString(EncodePassword("Op3rator"));
+  const QString storeFile = temp.filePath(QStringLiteral("store/USB.ini"));
+  UserStore store(storeFile.toStdString());
+  UserStorePasswordEntry storeEntry(store);
+  ReadModeLock storeLock(nullptr, prompter, storeEntry);
+  storeLock.SetSystemSettingsFile(SystemFile());
+  for (const QByteArray& value : {scrambled, "@ByteArray(" + scrambled + ")"}) {
+    SCOPED_TRACE(value.toStdString());
+    ASSERT_TRUE(writeFile(storeFile, "[KeyCode]\nJIS2PWD=" + value + "\n"));
+    EXPECT_FALSE(tryPassword(storeLock, ShippedDefaultPassword()));
+    EXPECT_FALSE(tryPassword(storeLock, "Op3rator"));
+    EXPECT_TRUE(tryPassword(storeLock, ShippedMasterPassword()));
+  }
+
+  const QByteArray shippedHash = QByteArray::fromStdString(TestBuiltIns().defaultPasswordHash);
+  for (const QByteArray& line : {"DefaultPasswordHash=" + shippedHash + ",x",
+                                 "MasterPasswordHash=@Variant(" + shippedHash + ")"}) {
+    SCOPED_TRACE(line.toStdString());
+    ASSERT_TRUE(writeFile(SystemFile(), "[JIS2]\n" + line + "\n"));
+    prompter.asked.clear();
+    EXPECT_FALSE(tryPassword(lock, ShippedDefaultPassword()));
+    EXPECT_FALSE(tryPassword(lock, ShippedMasterPassword()));
+    EXPECT_FALSE(tryPassword(lock, kTestDefaultPassword));
+    ASSERT_FALSE(prompter.asked.empty());
+    EXPECT_NE(prompter.asked[0].text.find("is no single text"), std::string::npos)
+        << prompter.asked[0].text;
+  }
 }
 
 // An administrator's file that cannot be read must not bring the shipped passwords back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -42,6 +43,11 @@ class ReaderCommandsTest : public AppTest {
   }
 };
 
+// The line under "finished the Updated." when the reader, read back, holds what it was sent.
+const QString kHoldsEverySetting = QStringLiteral(
+    "Read back: the reader holds every setting it was sent (its layout table cannot be read "
+    "back).\n");
+
 TEST_F(ReaderCommandsTest, UpdateWritesLayoutStringsAndRecordThenRestoreReadsThemBack) {
   Type("tk1_prefix_01", QStringLiteral("T1P"));
   Type("uxJisErrorMessage", QStringLiteral("JIS<SP>ERR"));
@@ -49,8 +55,20 @@ TEST_F(ReaderCommandsTest, UpdateWritesLayoutStringsAndRecordThenRestoreReadsThe
   Find<QComboBox>(QStringLiteral("output_order"))->setCurrentIndex(5);
   Click(QStringLiteral("Command_card"));
 
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n"));
-  EXPECT_EQ(host.count(HidCall::SetFeature), 4u + 13u + 1u);
+  EXPECT_EQ(Text(QStringLiteral("info")),
+            QStringLiteral("finished the Updated.\n") + kHoldsEverySetting);
+  // Update's reports go out as they always did (the layout, strings 0 to 12, the record); the
+  // reads of the read-back follow them.
+  std::vector<int> commands;
+  for (const HidCallRecord& call : host.calls(HidCall::SetFeature))
+    commands.push_back(call.report[1]);
+  ASSERT_GT(commands.size(), 18u);
+  std::vector<int> update(4, 0x30);
+  update.insert(update.end(), 13, 0x40);
+  update.push_back(0x50);
+  EXPECT_EQ(std::vector<int>(commands.begin(), commands.begin() + 18), update);
+  for (std::size_t k = 18; k < commands.size(); ++k)
+    EXPECT_TRUE(commands[k] != 0x30 && commands[k] != 0x40 && commands[k] != 0x50) << commands[k];
   EXPECT_EQ(reader().keyLayout, BuiltInEnglishKeyTable());
   EXPECT_EQ(reader().strings[2], "T1P");
   EXPECT_EQ(reader().strings[1], "\r\n");
@@ -223,6 +241,24 @@ TEST_F(ReaderCommandsTest, SelectRemembersTheChosenFileAndCancelKeepsIt) {
   EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), chosen);
 }
 
+// The file chosen is used all the same; the box names the store that could not keep it and why,
+// so that the operator fixes that file rather than a settings file.
+TEST_F(ReaderCommandsTest, SelectNamesTheStoreThatCannotRememberTheFileAndWhy) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(store->Name())));
+  Click(QStringLiteral("language(1)"));
+  const QString chosen = temp.filePath(QStringLiteral("de.key"));
+  prompter.fileAnswers = {chosen.toStdString()};
+  Click(QStringLiteral("Command15"));
+  EXPECT_EQ(Text(QStringLiteral("txtKeyFile")), chosen);
+  ASSERT_EQ(prompter.asked.size(), 1u);
+  EXPECT_EQ(prompter.asked[0].text,
+            "The layout file " + chosen.toStdString() +
+                " is used now, but it could not be remembered for the next start in " +
+                store->Name() + ". The file " + store->Name() +
+                " cannot be written: it is a folder. Select the file again once that can be "
+                "written.");
+}
+
 TEST_F(ReaderCommandsTest, UpdateWithOthersSendsTheLayoutFile) {
   const QString path = WriteLayoutFile(QStringLiteral("valid.key"), LayoutLines(200));
   prompter.fileAnswers = {path.toStdString()};
@@ -235,8 +271,36 @@ TEST_F(ReaderCommandsTest, UpdateWithOthersSendsTheLayoutFile) {
     ASSERT_EQ(reader().keyLayout[2 * c + 1], 9);
   }
   // Every character on one key: the card data of both tracks is noted under the completion line.
-  EXPECT_TRUE(
-      Text(QStringLiteral("info")).startsWith(QStringLiteral("finished the Updated.\nNote: ")));
+  EXPECT_TRUE(Text(QStringLiteral("info"))
+                  .startsWith(QStringLiteral("finished the Updated.\n") + kHoldsEverySetting +
+                              QStringLiteral("Note: ")));
+}
+
+// A reader that keeps less than it was sent: the pane names each setting in the operator's words
+// with both values, a list by its choice; Update itself stays a success.
+TEST_F(ReaderCommandsTest, UpdateTellsEachSettingTheReaderDidNotKeep) {
+  Type("package_prefix_01", QStringLiteral("ABC"));
+  reader().lengthOverride[0] = 2;
+  Click(QStringLiteral("Command_card"));
+  EXPECT_TRUE(prompter.asked.empty());
+  EXPECT_EQ(Text(QStringLiteral("info")),
+            QStringLiteral("finished the Updated.\n"
+                           "Read back: the reader holds 1 setting other than it was sent (its "
+                           "layout table cannot be read back). Update again; if a difference "
+                           "stays, the reader cannot keep that value:\n"
+                           "  General, Package: Prefix: sent \"ABC\", the reader holds \"AB\"\n"));
+  reader().lengthOverride.clear();
+
+  // A read that fails after the reports went out: the Update was done all the same.
+  host.clearLog();
+  host.failNth(HidCall::SetFeature, 19);
+  Click(QStringLiteral("Command_card"));
+  EXPECT_TRUE(prompter.asked.empty());
+  EXPECT_EQ(Text(QStringLiteral("info")),
+            QStringLiteral("finished the Updated.\n"
+                           "Read back: what the reader holds now could not be read (reading its "
+                           "strings failed); the settings were sent all the same. Restore shows "
+                           "what it holds.\n"));
 }
 
 // The notes under the completion line: what the reader, now holding the layout, cannot type.
@@ -253,13 +317,14 @@ TEST_F(ReaderCommandsTest, UpdateNotesTheCharactersTheChosenLayoutCannotType) {
       "Note: \"€\" in \"General, Package: Prefix\" has no key in the chosen layout.\n");
   Type("package_prefix_01", QStringLiteral("€"));
   Click(QStringLiteral("Command_card"));
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n") + euroNote);
+  EXPECT_EQ(Text(QStringLiteral("info")),
+            QStringLiteral("finished the Updated.\n") + kHoldsEverySetting + euroNote);
 
   Click(QStringLiteral("language(1)"));
   Type("txtKeyFile", path);
   Click(QStringLiteral("Command_card"));
   EXPECT_EQ(Text(QStringLiteral("info")),
-            QStringLiteral("finished the Updated.\n") + euroNote +
+            QStringLiteral("finished the Updated.\n") + kHoldsEverySetting + euroNote +
                 QStringLiteral("Note: \"@\" in \"card data of Track 1\" has no key in the chosen "
                                "layout.\n"));
 
@@ -287,7 +352,8 @@ TEST_F(ReaderCommandsTest, OthersSendsTheShippedGermanLayoutOutOfTheBox) {
   Click(QStringLiteral("language(1)"));
   Click(QStringLiteral("Command_card"));
   EXPECT_TRUE(prompter.asked.empty());
-  EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Updated.\n"));
+  EXPECT_EQ(Text(QStringLiteral("info")),
+            QStringLiteral("finished the Updated.\n") + kHoldsEverySetting);
 
   std::vector<std::uint8_t> received;
   for (const HidCallRecord& call : host.calls(HidCall::SetFeature)) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on simulated readers: the same state file as krvctl's, and what the window sends
 // is in the file as each command ends, beside what other programs saved there meanwhile.
 #include <QApplication>
@@ -9,11 +10,13 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #endif
 
 #include "app/SimulatedReaders.h"
+#include "files/FileLock.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {
@@ -162,6 +165,8 @@ TEST_F(SimulatedReadersTest, AReaderThatCannotBeOpenedIsDiagnosedInTheNotFoundBo
 struct UnwritableState {
   const char* name;
   const char* path;  // in the test's folder, which holds an ordinary file "plain"
+  const char* why = "the file cannot be created there";
+  bool pipeAsLock = false;  // a named pipe where the state file's lock goes
 };
 
 void PrintTo(const UnwritableState& c, std::ostream* os) {
@@ -178,6 +183,11 @@ TEST_P(UnwritableStateTest, IsRefusedBeforeTheWindowOpens) {
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   const QString path = temp.filePath(QString::fromLatin1(GetParam().path));
+#ifndef _WIN32
+  if (GetParam().pipeAsLock) {
+    ASSERT_EQ(::mkfifo(FileLock::CompanionPath(path.toStdString()).c_str(), 0600), 0);
+  }
+#endif
   bool windowShown = false;
   // Destroyed with the test, so that it never fires in another test's window.
   QTimer closer;
@@ -198,16 +208,21 @@ TEST_P(UnwritableStateTest, IsRefusedBeforeTheWindowOpens) {
   EXPECT_EQ(status, 8);
   EXPECT_FALSE(windowShown);
   EXPECT_NE(error.find("The simulated reader's state " + path.toStdString() +
-                       " cannot be written: the file cannot be created there"),
+                       " cannot be written: " + GetParam().why),
             std::string::npos)
       << error;
   EXPECT_FALSE(QFile::exists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnwritableStateTest,
-                         ::testing::Values(UnwritableState{"missing_folder", "missing/state.json"},
-                                           UnwritableState{"file_for_a_folder",
-                                                           "plain/state.json"}),
+const UnwritableState kUnwritableStates[] = {
+    {"missing_folder", "missing/state.json"},
+    {"file_for_a_folder", "plain/state.json"},
+#ifndef _WIN32
+    {"pipe_as_lock", "state.json", "its lock file", true},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnwritableStateTest, ::testing::ValuesIn(kUnwritableStates),
                          [](const auto& test) { return std::string(test.param.name); });
 
 #ifndef _WIN32
@@ -237,6 +252,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignalTest, ::testing::Values(SIGTERM, 
                            return std::string(test.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 #endif
+
+// An empty name names no file: it is a wrong argument, refused before anything is made in the
+// current folder (a lock named "..lock").
+TEST_F(SimulatedReadersTest, AnEmptyStateFileNameIsRefusedAsAWrongArgument) {
+  bool windowShown = false;
+  // Destroyed with the test, so that it never fires in another test's window.
+  QTimer closer;
+  closer.setSingleShot(true);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<MainWindow*>(w) && w->isVisible()) {
+        windowShown = true;
+        w->close();
+      }
+    }
+  });
+  closer.start(0);
+  ::testing::internal::CaptureStderr();
+  const std::optional<int> status =
+      Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), QString()});
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(windowShown);
+  EXPECT_NE(error.find("krvconfig: --simulated needs the state file"), std::string::npos) << error;
+  EXPECT_FALSE(QFile::exists(QStringLiteral("..lock")));
+}
 
 }  // namespace
 }  // namespace krv::test

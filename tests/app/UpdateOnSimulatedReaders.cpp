@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Not a test: krvconfig's start on the simulated readers of a state file, as `krvconfig
 // --simulated STATE.json` runs it, with one operator command scripted. Once the start-up connect
 // has run, "from the window" is typed into the first TK2 prefix and Update is pressed; "updated"

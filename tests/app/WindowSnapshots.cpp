@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the main window, one picture per tab, as the operator sees it with a reader attached:
 // a way to look at the layout on a machine without a display or a reader.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding readers on Linux from what the kernel publishes in sysfs, without opening anything.
 #include "device/SysfsDirectory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding readers on Windows: the HID interface set that SetupAPI lists, the IDs in its paths
 // and the system's words for a device that cannot be opened.
 #include "device/WindowsDirectory.h"

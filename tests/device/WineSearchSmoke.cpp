@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real reader search against the host's HID stack and prints one line about it.
 //
 // Under Wine the host offers its virtual mouse and keyboard and no reader, so the search must walk

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Windows-only tests. Included from tests/CMakeLists.txt in Windows builds, where the core library
 # carries the Windows HID backend.
 

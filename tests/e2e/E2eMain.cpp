@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krv-e2e: the product's own core and Linux backend against the virtual reader, through a real
 // kernel's hidraw and uhid. Runs inside the test VM; prints "E2E PASS ..." or "E2E FAIL: ...".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user store and the administrator's file as both programs read them without Qt, for what
 // only a hand-edited or damaged file holds.
 #include "files/IniFile.h"
@@ -114,6 +115,25 @@ TEST(IniValue, HandEditedStoresFollowOneRule) {
     const StoredText value = ValueIn(c.file, c.key);
     EXPECT_EQ(value.problem, "");
     EXPECT_EQ(value.text, c.text);
+  }
+}
+
+// A value that is no text is still there: only a missing key is "nothing stored".
+TEST(IniValue, AValueThatIsNoTextIsStillPresent) {
+  const struct {
+    std::string file;
+    bool present;
+  } cases[] = {
+      {"[KeyCode]\nJIS2PWD=210,14,88,\n", true},
+      {"[KeyCode]\nJIS2PWD=@ByteArray(1)\n", true},
+      {"[KeyCode]\nJIS2PWD=@x\n", true},
+      {"[KeyCode]\nJIS2PWD=\n", true},
+      {"[KeyCode]\nFile=a\n[Other]\nJIS2PWD=1,2\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(ValueIn(c.file, "JIS2PWD").present, c.present);
   }
 }
 

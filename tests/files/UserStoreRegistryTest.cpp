@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user store on Windows: its registry key, written here with the classic registry calls
 // as the window of old, or an older tool, wrote it, and read and written through the core's store.
 #include <windows.h>

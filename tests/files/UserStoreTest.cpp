@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user store that the window and krvctl both read and write, kept in an INI file.
 #include "files/UserStore.h"
 
@@ -10,9 +11,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "files/FileBytes.h"
@@ -154,6 +158,46 @@ TEST_F(UserStoreTest, AStoreThatCannotBeReadIsNotWrittenOver) {
   }
 }
 
+// Two programs saving at once (the window choosing a layout while krvctl or a second window
+// changes the password) each read the store, changed one key and wrote it back whole: one undid
+// the other, and both said the value was kept.
+TEST_F(UserStoreTest, WritersAtTheSameTimeKeepEachOthersValues) {
+  constexpr int kKeysEach = 60;
+  const auto writeKeys = [this](const std::string& prefix) {
+    UserStore store(Path());
+    for (int k = 0; k < kKeysEach; ++k) {
+      EXPECT_TRUE(store.Write("KeyCode", prefix + std::to_string(k), std::to_string(k)));
+    }
+  };
+  std::thread first(writeKeys, "a");
+  std::thread second(writeKeys, "b");
+  first.join();
+  second.join();
+  UserStore store(Path());
+  int kept = 0;
+  for (const char* prefix : {"a", "b"}) {
+    for (int k = 0; k < kKeysEach; ++k)
+      kept += store.Read("KeyCode", prefix + std::to_string(k)).text == std::to_string(k);
+  }
+  EXPECT_EQ(kept, 2 * kKeysEach);
+}
+
+// Every program refuses a store past the size it reads; a write that would make one is refused
+// with the file as it was, never kept as a store that no password can then be checked against.
+TEST_F(UserStoreTest, AWriteThatWouldMakeTheStoreTooLargeToReadIsRefused) {
+  const std::string head = "[KeyCode]\nJIS2PWD=abc\n[Padding]\nx=";
+  WriteFile(head + std::string(kMaxReadFileBytes - head.size() - 1, 'x') + "\n");
+  const std::string before = FileBytes();
+  UserStore store(Path());
+  ASSERT_EQ(store.Read("KeyCode", "JIS2PWD").text, "abc");
+  std::string error;
+  EXPECT_FALSE(store.Write("KeyCode", "File", "de.key", error));
+  EXPECT_TRUE(Holds(error, Path()) && Holds(error, "1024 KiB")) << error;
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(store.Read("KeyCode", "JIS2PWD").text, "abc");
+  EXPECT_TRUE(store.Write("KeyCode", "JIS2PWD", "ab", error)) << error;
+}
+
 #ifndef _WIN32
 // The store holds the JIS2 password in a reversible form: the file is its owner's alone after
 // every write, whatever it was before, and so is a folder created for it.
@@ -222,6 +266,26 @@ TEST(UserStoreFiles, AreWhereTheWindowKeptThem) {
     EXPECT_EQ(UserStore().Name(), c.file);
   }
   EXPECT_EQ(SystemStoreFile(), "/etc/xdg/USB.ini");
+}
+
+// A relative or empty HOME named a store in whichever folder the program started in, or at the
+// root; it is ignored as a relative XDG_CONFIG_HOME is, and the account's home folder counts.
+TEST(UserStoreFiles, ARelativeOrEmptyHomeIsIgnored) {
+  const EnvironmentKeeper home("HOME");
+  const EnvironmentKeeper xdg("XDG_CONFIG_HOME");
+  ::unsetenv("XDG_CONFIG_HOME");
+  const struct passwd* account = ::getpwuid(::geteuid());
+  ASSERT_TRUE(account && account->pw_dir && account->pw_dir[0] == '/');
+  const std::string expected = std::string(account->pw_dir) + "/.config/USB.ini";
+  for (const char* value : {"rel", "", "./home", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(value ? value : "(not set)");
+    if (value)
+      ::setenv("HOME", value, 1);
+    else
+      ::unsetenv("HOME");
+    EXPECT_EQ(UserStoreFile(), expected);
+    EXPECT_EQ(UserStore().Name(), expected);
+  }
 }
 #endif
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores as the window wrote them with Qt's settings class, before the store moved into the core:
 // the operator's layout file and JIS2 password in them must read back exactly, and the core must
 // write them as Qt did.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Windows-only tests of the per-user store. Included from tests/CMakeLists.txt in Windows builds.
 
 # The registry key is the account's, one for every test program: the tests that touch it take

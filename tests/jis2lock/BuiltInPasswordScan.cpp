@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads each program given on the command line and fails when one of them holds a shipped
 // built-in password in clear: as 8-bit text or as UTF-16 (Qt's string literals), in its own
 // letter case or in capitals. Before it trusts a clean result it proves that it knows the right

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stand-ins for the system's libcrypto, each wrong in one way (chosen by the macro it is built
 // with), for the tests of what the window does when the library it loads cannot be trusted.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
@@ -159,6 +160,16 @@ TEST_F(Jis2PasswordStoreTest, AnUnreadableEntryLeavesOnlyTheMasterPassword) {
     EXPECT_EQ(Load().CurrentSource(), Jis2PasswordStore::Source::Stored);
     EXPECT_TRUE(store->AcceptsReadModePassword("fresh"));
   }
+}
+
+// An entry that is there but holds no text is not "nothing stored": the default password would
+// open a lock that has a password of its own.
+TEST_F(Jis2PasswordStoreTest, AnEntryThatIsNoTextLeavesOnlyTheMasterPassword) {
+  entry.noText = true;
+  Jis2PasswordStore& current = Load();
+  EXPECT_EQ(current.CurrentSource(), Jis2PasswordStore::Source::Unreadable);
+  EXPECT_FALSE(current.AcceptsReadModePassword(kTestDefaultPassword));
+  EXPECT_TRUE(current.AcceptsReadModePassword(kTestMasterPassword));
 }
 
 // A store that cannot be read is not an empty one: neither the default password nor the master

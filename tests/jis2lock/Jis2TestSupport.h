@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,7 +40,9 @@ class MemoryPasswordEntry : public PasswordEntry {
   StoredText Read() const override {
     if (!problem.empty())
       return {std::nullopt, problem};
-    return {text.empty() ? std::nullopt : std::optional<std::string>(text), {}};
+    if (noText)
+      return {std::nullopt, {}, true};
+    return {text.empty() ? std::nullopt : std::optional<std::string>(text), {}, !text.empty()};
   }
   bool Write(const std::string& scrambled) override {
     if (failWrites)
@@ -51,6 +54,8 @@ class MemoryPasswordEntry : public PasswordEntry {
   std::string text;
   // Set, the store cannot be read.
   std::string problem;
+  // Set, the entry is there but holds no text (a list, one of Qt's own types).
+  bool noText = false;
   int writes = 0;
   bool failWrites = false;
 };

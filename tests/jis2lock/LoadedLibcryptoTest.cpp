@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window loads libcrypto when a password is first checked. A library found first on the
 // system that is not the real one must stop the check with a reason, never decide it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // check, and the notes of write and verify: the characters the chosen layout cannot type.
 #include "settings/KeyMapTable.h"
 #include "tests/krvctl/KrvctlTest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/krvctl/KrvctlProcess.h"
 
 #ifdef _WIN32
@@ -331,6 +332,22 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
   if (options.terminalInput &&
       ::openpty(&terminal_, &terminalChild, nullptr, nullptr, nullptr) != 0)
     throw std::runtime_error("openpty failed");
+  int outputTerminal = -1;
+  int outputChild = -1;
+  if (options.terminalOutput) {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&outputTerminal, &outputChild, nullptr, &raw, nullptr) != 0)
+      throw std::runtime_error("openpty failed");
+    ::fcntl(outputTerminal, F_SETFD, FD_CLOEXEC);
+    ::fcntl(outputChild, F_SETFD, FD_CLOEXEC);
+  }
+  int outputFile = -1;
+  if (!options.outputFile.empty()) {
+    outputFile = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (outputFile < 0)
+      throw std::runtime_error("the output file cannot be opened");
+  }
   pid_ = ::fork();
   if (pid_ < 0)
     throw std::runtime_error("fork failed");
@@ -342,7 +359,14 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
     } else {
       ::dup2(in[0], 0);
     }
-    ::dup2(out[1], 1);
+    ::dup2(outputChild >= 0 ? outputChild : outputFile >= 0 ? outputFile : out[1], 1);
+    int unread[2];
+    if (options.outputClosed && ::pipe(unread) == 0) {
+      ::close(unread[0]);
+      ::dup2(unread[1], 1);
+    }
+    if (options.brokenPipeIgnored)
+      ::signal(SIGPIPE, SIG_IGN);
     ::dup2(err[1], 2);
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
     if (options.asOrdinaryUser && ::geteuid() == 0 &&
@@ -358,13 +382,23 @@ KrvctlProcess::KrvctlProcess(const std::vector<std::string>& arguments, const Ru
     ::_exit(127);
   }
   ::close(in[0]);
-  ::close(out[1]);
   ::close(err[1]);
   if (terminalChild >= 0)
     ::close(terminalChild);
+  if (outputChild >= 0)
+    ::close(outputChild);
+  if (outputFile >= 0)
+    ::close(outputFile);
   WriteAll(terminal_ >= 0 ? terminal_ : in[1], options.input);
   ::close(in[1]);
-  out_ = out[0];
+  ::close(out[1]);
+  if (outputTerminal >= 0) {
+    // Read as standard output is; it ends (EIO) once the program has closed its side.
+    ::close(out[0]);
+    out_ = outputTerminal;
+  } else {
+    out_ = out[0];
+  }
   err_ = err[0];
 }
 

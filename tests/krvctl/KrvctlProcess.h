@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #ifndef _WIN32
@@ -27,6 +28,15 @@ struct RunOptions {
   std::string program;                     // another copy of krvctl; empty: the built one
 #ifndef _WIN32
   bool terminalInput = false;  // standard input is a pseudo-terminal
+  // Standard output is a pseudo-terminal (without the line ends turned into CR LF), whose
+  // output is `out`.
+  bool terminalOutput = false;
+  // Standard output is this file, opened for writing (such as /dev/full); `out` stays empty.
+  std::string outputFile;
+  // Standard output is a pipe that nobody reads any more, as `| head` leaves it.
+  bool outputClosed = false;
+  // SIGPIPE is ignored, as a program started by one that ignores it inherits.
+  bool brokenPipeIgnored = false;
   // When the tests run as root, krvctl runs as the unprivileged user "nobody" (65534), for whom
   // file permissions count.
   bool asOrdinaryUser = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files whose lines end in CR LF, LF or CR, mixed in one file as editors and tools such
 // as sed leave them: write and verify read every key of them.
 #include "tests/krvctl/KrvctlTest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the reader: list and info, the choice among several readers, and the machine's own
 // HID devices.
 #include <chrono>
@@ -200,6 +201,43 @@ TEST_F(KrvctlTest, InfoShowsControlCharactersOfTheFirmwareEscaped) {
   EXPECT_EQ(Json::parse(json.out)["firmware"], "V1\x1b]0;owned\x07\x1b[2J\x01\u0090");
   EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
 }
+
+struct ReaderPath {
+  std::string name;
+  std::string path;   // as written in the state file
+  std::string shown;  // in a text line
+};
+
+void PrintTo(const ReaderPath& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReaderPathTest : public KrvctlTest, public ::testing::WithParamInterface<ReaderPath> {};
+
+// A path is the UTF-8 of the file, whatever characters it holds: --device matches it as typed,
+// JSON gives it back as it is, and a text line escapes only its controls, as any other text.
+TEST_P(ReaderPathTest, IsMatchedAndShownAsWritten) {
+  WriteState({{"readers", {{{"path", GetParam().path}, {"firmware", "V\x1b"}}}}});
+  const Finished text = Simulated({"--device", GetParam().path, "info"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, GetParam().shown + "  V\\x1b\n");
+  const Finished json = Simulated({"--json", "list"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Json::parse(json.out)["path"], GetParam().path);
+  const Finished missing = Simulated({"--device", GetParam().path + "x", "info"});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_THAT(missing.err, HasSubstr(GetParam().shown + "x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Krvctl, ReaderPathTest,
+                         ::testing::Values(ReaderPath{"Latin", "sim:\xc3\xa9", "sim:\xc3\xa9"},
+                                           ReaderPath{"InTheCodePageAbove127", "sim:\xe2\x82\xac",
+                                                      "sim:\xe2\x82\xac"},
+                                           ReaderPath{"BeyondTheCodePage", "sim:\xf0\x9f\x92\xb3",
+                                                      "sim:\xf0\x9f\x92\xb3"},
+                                           ReaderPath{"C1Control", "sim:\xc2\x9d", "sim:\\u009d"},
+                                           ReaderPath{"Escape", "sim:\x1b[2J", "sim:\\x1b[2J"}),
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(KrvctlTest, AFailedFirmwareQueryGivesStatus5) {
   WriteState({{"readers", {{{"failOnCall", {{"GetFeature", 1}}}}}}});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // read: the reader's settings as a settings file, written whole or not at all.
 #ifndef _WIN32
 #include <sys/stat.h>

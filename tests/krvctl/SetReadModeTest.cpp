@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set-read-mode: the JIS2 read mode behind the password that the window's lock uses.
 #include <memory>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // set-read-mode with the shipped passwords: the same rules as the window's password dialog.
 #include <filesystem>
 #include <functional>
@@ -91,6 +92,28 @@ TEST_F(ShippedPasswordTest, AByteOrderMarkKeepsTheOperatorsPassword) {
   EXPECT_EQ(SetLock(kPassword), 0);
   EXPECT_EQ(Strings(Reader())[13], "\x01");
 }
+
+// A stored password in a form that is no single text (copied by hand without its quotes, so it
+// reads as a list, or marked as one of Qt's own types) is a password that cannot be decoded, not
+// "nothing stored": the shipped default password opened the lock, and the operator's own was
+// refused. Only the master password opens it.
+TEST_F(ShippedPasswordTest, AStoredPasswordThatIsNoTextLeavesOnlyTheMasterPassword) {
+  const std::string scrambled = EncodePassword(kPassword);
+  for (const std::string& value : {scrambled, "@ByteArray(" + scrambled + ")", "@" + scrambled}) {
+    SCOPED_TRACE(value);
+    WriteFile("config/USB.ini", "[KeyCode]\nJIS2PWD=" + value + "\n");
+    for (const std::string& typed : {ShippedDefaultPassword(), std::string(kPassword)}) {
+      const Finished run = Lock(typed);
+      EXPECT_EQ(run.status, 7);
+      EXPECT_THAT(run.err, HasSubstr("cannot be read back, so only the master password opens"));
+      EXPECT_EQ(Strings(Reader())[13], "");
+    }
+    EXPECT_EQ(SetLock(Upper(krv::test::ShippedMasterPassword())), 0);
+    EXPECT_EQ(Strings(Reader())[13], "\x01");
+    WriteState({{"readers", {Json::object()}}});
+  }
+}
+
 #endif
 
 }  // namespace

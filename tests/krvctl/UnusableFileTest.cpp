@@ -1,7 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that cannot serve: a folder, a file that fails while being read, one far too large. Each
 // is reported with its name and the command's status, never by aborting.
 #include <algorithm>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "tests/krvctl/KrvctlTest.h"
 
@@ -106,6 +111,38 @@ TEST_F(KrvctlTest, AStateFileThatCannotBeSavedGivesStatus8) {
                                  Path("missing/state.json")));
   EXPECT_THAT(FolderEntries(), ::testing::ElementsAre("config"));
 }
+
+// A state file that its loader takes was saved indented, larger than the loader takes, and every
+// command after it refused the file.
+TEST_F(KrvctlTest, AStateFileNearTheLimitIsSavedAsOneThatLoadsAgain) {
+  const auto other = [](std::size_t i) {
+    const std::string number = std::to_string(100000 + i);
+    return Json{{"path", "sim:other-" + number}, {"ids", "046d:c52b"}};
+  };
+  Json state = {{"readers", {Json::object()}}, {"otherInterfaces", Json::array()}};
+  const std::size_t count = 960 * 1024 / (other(0).dump().size() + 1);
+  for (std::size_t i = 0; i < count; ++i) state["otherInterfaces"].push_back(other(i));
+  WriteFile("state.json", state.dump());
+  WriteFile("station.map", SettingsFile({{"PP", "ACME"}}));
+
+  const Finished write = Simulated({"write", Path("station.map")});
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_LE(ReadFile("state.json").size(), 1024u * 1024u);
+  const Finished info = Simulated({"info"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(Strings(Reader())[0], "ACME");
+}
+
+#ifndef _WIN32
+// A named pipe where the state file's lock goes held krvctl for ever.
+TEST_F(KrvctlTest, APipeInPlaceOfTheLockFileIsRefused) {
+  ASSERT_EQ(::mkfifo(Path(".state.json.lock").c_str(), 0600), 0);
+  WriteFile("station.map", SettingsFile({{"PP", "ACME"}}));
+  const Finished run = Simulated({"write", Path("station.map")});
+  EXPECT_EQ(run.status, 8);
+  EXPECT_THAT(run.err, HasSubstr(Path(".state.json.lock") + " is not an ordinary file"));
+}
+#endif
 
 }  // namespace
 }  // namespace krv::ctl::test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line itself: help, version and the refusal of wrong arguments.
 #include <sstream>
 #include <tuple>
@@ -70,11 +71,16 @@ TEST_F(KrvctlTest, TheStateFileExampleIsValidJson) {
   EXPECT_NO_THROW(std::ignore = Json::parse(example)) << example;
 }
 
-TEST_F(KrvctlTest, VersionIsOneLine) {
+// Scripts take the version from the first line alone; the licence follows it in one line.
+TEST_F(KrvctlTest, VersionIsTheFirstLineAndTheLicenceTheNext) {
   const Finished run = Run({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.out, StartsWith("krvctl "));
-  EXPECT_EQ(run.OutLines().size(), 1u);
+  EXPECT_THAT(run.err, IsEmpty());
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "krvctl " KRVCTL_VERSION);
+  EXPECT_EQ(lines[1],
+            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.");
 }
 
 struct WrongArguments {
@@ -99,20 +105,21 @@ TEST_P(WrongArgumentsTest, AreRefusedWithStatus2AndAMessageOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrongArgumentsTest,
-    ::testing::Values(WrongArguments{{}, "No command given"},
-                      WrongArguments{{"flash"}, "Unknown command \"flash\""},
-                      WrongArguments{{"read", "--layout", "x.key"},
-                                     "krvctl read has no option --layout"},
-                      WrongArguments{{"info", "--verify"}, "has no option --verify"},
-                      WrongArguments{{"write"}, "needs one settings file"},
-                      WrongArguments{{"write", "a.map", "b.map"}, "needs one settings file"},
-                      WrongArguments{{"list", "extra"}, "takes no further arguments"},
-                      WrongArguments{{"set-read-mode", "on"}, "lock or lock-off"},
-                      WrongArguments{{"watch", "a.map", "--count", "0"}, "--count needs"},
-                      WrongArguments{{"watch", "a.map", "--poll-ms", "x"}, "--poll-ms needs"},
-                      WrongArguments{{"write", "a.map", "--dry-run", "--verify"}, "--dry-run"},
-                      WrongArguments{{"info", "--device"}, "--device needs a value"},
-                      WrongArguments{{"--json=yes", "list"}, "--json takes no value"}));
+    ::testing::Values(
+        WrongArguments{{}, "No command given"},
+        WrongArguments{{"flash"}, "Unknown command \"flash\""},
+        WrongArguments{{"read", "--layout", "x.key"}, "krvctl read has no option --layout"},
+        WrongArguments{{"info", "--verify"}, "has no option --verify"},
+        WrongArguments{{"write"}, "needs one settings file"},
+        WrongArguments{{"write", "a.map", "b.map"}, "needs one settings file"},
+        WrongArguments{{"list", "extra"}, "takes no further arguments"},
+        WrongArguments{{"set-read-mode", "on"}, "lock or lock-off"},
+        WrongArguments{{"watch", "a.map", "--count", "0"}, "--count needs"},
+        WrongArguments{{"watch", "a.map", "--poll-ms", "x"}, "--poll-ms needs"},
+        WrongArguments{{"write", "a.map", "--dry-run", "--verify"}, "--dry-run"},
+        WrongArguments{{"info", "--device"}, "--device needs a value"},
+        WrongArguments{{"--simulated", "", "info"}, "--simulated needs the state file's name"},
+        WrongArguments{{"--json=yes", "list"}, "--json takes no value"}));
 
 TEST_F(KrvctlTest, APasswordOnTheCommandLineIsRefusedWithoutRepeatingIt) {
   for (const std::vector<std::string>& arguments :

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // verify: the reader compared field by field with a settings file.
 #include "tests/krvctl/KrvctlTest.h"
 

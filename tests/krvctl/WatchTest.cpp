@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // watch: the provisioning station, against simulated readers plugged in and out over time.
 #include <signal.h>
 

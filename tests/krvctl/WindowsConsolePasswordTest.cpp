@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password prompt at a Windows console, followed through the console calls it makes: the
 // echo off while the password is typed and back on however the prompt ends, Ctrl+C included.
 // A console cannot be typed at under Wine's test runs, so a console stand-in answers the calls;

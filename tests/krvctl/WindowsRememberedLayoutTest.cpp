@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krvctl on Windows takes the layout file chosen in the window from the registry key of the
 // per-user store, written here with the classic registry calls as the window (or an older tool)
 // writes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krvctl on a Windows host without a reader (Wine's virtual devices, or none at all): the
 // search over SetupAPI's HID interface set says so plainly.
 #include "device/WindowsDirectory.h"

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // write: a settings file applied as the window's Open does and sent as its Update does.
 #include <filesystem>
 
+#include "jis2lock/PasswordScrambling.h"
 #include "settings/KeyMapTable.h"
 #include "tests/krvctl/KrvctlTest.h"
 
@@ -343,6 +345,52 @@ TEST_F(KrvctlTest, UnknownKeysAreWarnedAboutAndSkipped) {
   EXPECT_THAT(run.err, HasSubstr("a.map line 32: unknown key \"Colour\"; the line was skipped."));
   EXPECT_EQ(Strings(Reader())[0], "X");
 }
+
+struct UnsaveableState {
+  std::string name;
+  std::vector<std::string> arguments;  // after --simulated STATE.json; "{map}" is a settings file
+  std::string input;                   // standard input
+};
+
+void PrintTo(const UnsaveableState& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnsaveableStateTest : public KrvctlTest,
+                            public ::testing::WithParamInterface<UnsaveableState> {};
+
+// A command that sends readers something refuses a state file it could not save before the first
+// report, as the window does: afterwards the readers would hold what the file has lost, with
+// "written" already shown. Root is refused too: no one makes a file where a folder is missing.
+TEST_P(UnsaveableStateTest, IsRefusedBeforeAnyReaderIsWritten) {
+  WriteFile("station.map", SettingsFile());
+  WriteFile("plain", "");
+  StoreInWindow("JIS2PWD", EncodePassword("Op3rator"));
+  for (const std::string state : {"missing/state.json", "plain/state.json"}) {
+    std::vector<std::string> arguments = {"--simulated", Path(state)};
+    for (const std::string& argument : GetParam().arguments)
+      arguments.push_back(argument == "{map}" ? Path("station.map") : argument);
+    RunOptions options;
+    options.input = GetParam().input;
+    const Finished run = Run(arguments, options);
+    EXPECT_EQ(run.status, 8) << state;
+    EXPECT_THAT(run.out, IsEmpty()) << state;
+    EXPECT_THAT(run.err,
+                HasSubstr("The simulated reader's state " + Path(state) + " cannot be written: "))
+        << state;
+    EXPECT_THAT(run.err, HasSubstr("Nothing was sent to the simulated readers.")) << state;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UnsaveableStateTest,
+    ::testing::Values(UnsaveableState{"Write", {"write", "{map}"}, ""},
+                      UnsaveableState{"WriteAndVerify", {"write", "{map}", "--verify"}, ""},
+                      UnsaveableState{"Watch", {"watch", "{map}", "--count", "1"}, ""},
+                      UnsaveableState{"SetReadMode",
+                                      {"set-read-mode", "lock", "--password-stdin"},
+                                      "Op3rator\n"}),
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace krv::ctl::test

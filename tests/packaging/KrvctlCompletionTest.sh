@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # krvctl's bash completion and manual page held against krvctl itself: the completion offers
 # exactly the commands its help lists and, for each command, exactly the options its parser
 # accepts; the manual page names every one of them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows tests' emulator starts a program again only when it never started: a run that
 # printed anything keeps its status, and a silent failure is tried three times, no more.
 # Usage: WineRunTest.sh PATH_TO_wine-run.sh
@@ -37,6 +38,15 @@ check "a test that failed is not run again" 'echo "[ FAILED ]"; exit 1\nexit 0' 
 check "a failure said on stderr stands" 'echo broken >&2; exit 3\nexit 0' 3 1 broken
 check "a silent failure then a start" 'exit 5\necho ran; exit 0' 0 2 ran
 check "silent passes are not retried" 'exit 0\nexit 1' 0 1 ""
+check "Wine's own start failure then a start" \
+  'printf "Application could not be started, or no application associated with the specified file.\\nShellExecuteEx failed: Internal error.\\n\\n" >&2; exit 1\necho ran; exit 0' \
+  0 2 ran
+check "Wine's start failure on standard output then a start" \
+  'printf "Application could not be started, or no application associated with the specified file.\\nShellExecuteEx failed: Internal error.\\n"; exit 1\necho ran; exit 0' \
+  0 2 ran
+check "the program's words beside Wine's stand" \
+  'printf "ShellExecuteEx failed: Internal error.\\nassertion failed\\n" >&2; exit 1\nexit 0' 1 1 \
+  "assertion failed"
 check "three silent failures end it" 'exit 5\nexit 6\nexit 7\nexit 0' 7 3 "attempt 3 of 3"
 
 if ((failures)); then exit 1; fi

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -112,6 +113,13 @@ TEST(KeyLayoutFileTest, ReadsTheFirst128LinesAndStopsAtErrors) {
       EXPECT_FALSE(r.errorDescription.empty());
     }
   }
+}
+
+// The layout files the utility makes are written as the shipped German one is, byte for byte.
+TEST(KeyLayoutFileTest, TheGermanTableIsWrittenAsTheShippedFile) {
+  const std::optional<std::vector<std::uint8_t>> file = ReadFileBytes(KRV_GERMAN_LAYOUT_FILE);
+  ASSERT_TRUE(file.has_value()) << KRV_GERMAN_LAYOUT_FILE;
+  EXPECT_EQ(KeyLayoutFileText(BuiltInOthersKeyTable()), std::string(file->begin(), file->end()));
 }
 
 // The layout file shipped beside the programs, which "Others" reads by default, is the built-in

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs inside the Wine VM, as root on the overlay over the host's system (tests/wine-vm/init):
 # krvctl.exe of the 64-bit and the 32-bit build against the virtual reader through Wine's HID
 # stack, which reaches the kernel's hidraw, and then the 32-bit test build's tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/Backend.h"
 
 #include "device/SimulatedState.h"
@@ -49,6 +50,12 @@ class SimulatedBackend : public Backend {
   Status Save() override {
     if (std::optional<std::string> problem = state_->Save())
       return Failure{ExitCode::StateFile, std::move(*problem)};
+    return std::nullopt;
+  }
+  Status CheckSaveable() const override {
+    if (std::optional<std::string> problem = state_->CheckWritable())
+      return Failure{ExitCode::StateFile,
+                     std::move(*problem) + " Nothing was sent to the simulated readers."};
     return std::nullopt;
   }
   // A simulated reader's access never changes by itself.

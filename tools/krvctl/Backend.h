@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <memory>
@@ -22,6 +23,9 @@ class Backend {
   // The simulated readers' memory goes back to the state file: after each command, and in watch
   // after each reader, so that a program ended by a signal has lost nothing it did.
   virtual Status Save() { return std::nullopt; }
+  // Why Save could not keep what the readers will be sent, checked before the first report goes
+  // out; nullopt when it could.
+  virtual Status CheckSaveable() const { return std::nullopt; }
   // How long a reader that has just appeared may stay unopenable before it counts as failed:
   // the system hands a new device node to the user a moment after it appears.
   virtual unsigned SettleMilliseconds() const = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/CommandLine.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ Commands:
   watch          provisioning station: write and verify every reader that is plugged in
   set-read-mode  change the JIS II read mode (asks for the JIS2 password)
   check          which characters of a settings file its keyboard layout cannot type
+  layout         a layout file for a keyboard, from the system's keyboard data
 
 Options for every command:
   --json                 one JSON object per result line
@@ -30,7 +32,7 @@ Options for every command:
                          `krvctl help simulated` describes the file
   --device PATH          the reader to use when several are attached (see `krvctl list`)
   -h, --help             this help; `krvctl COMMAND --help` for a command's
-  --version              the tool's version
+  --version              the tool's version and licence
 
 Results go to standard output, messages to standard error.
 
@@ -42,9 +44,11 @@ Exit status:
   3  no reader found (or --device names none)
   4  a reader is attached but cannot be opened (permission, busy or failing)
   5  a report to or from the reader failed, or it was unplugged meanwhile
-  6  a settings or layout file cannot be read, has an error, or cannot be written
+  6  a settings or layout file cannot be read, has an error, or cannot be written;
+     or the results could not be written to standard output (a full disk)
   7  set-read-mode: the password was not accepted
-  8  --simulated: the state file cannot be read or written
+  8  --simulated: the state file cannot be read or written (write, watch and
+     set-read-mode check this before they send anything)
   9  set-read-mode: the password cannot be checked (its store cannot be read)
   130  interrupted before the work was done
 )";
@@ -201,11 +205,41 @@ Exit status: 0 when every character can be typed, 1 when any cannot, 6 when a fi
 read or used, as for write.
 )";
 
+constexpr std::string_view kLayoutHelp =
+    R"(Usage: krvctl layout [NAME] [-o FILE.key] [--json]
+       krvctl layout --list [--json]
+
+Makes the layout file for a keyboard from the system's keyboard data (xkb, as the desktop types
+with it), so that the reader types every character the keyboard can type as itself: for each
+character the key with the fewest modifiers (Shift, AltGr), a key that types it directly before
+a dead key. Without -o the file goes to standard output.
+
+  NAME               the keyboard: a layout and, in brackets, its variant: fr, ch(fr),
+                     us(intl); `localectl list-x11-keymap-layouts` lists them. On Windows a
+                     layout identifier such as 0000040C (French). Without NAME,
+                     this computer's keyboard: the X server's keymap when DISPLAY is set, else
+                     the system's X11 layout (localectl), else /etc/default/keyboard; on
+                     Windows the layout active for krvctl. Standard error says which keyboard
+                     was found and where.
+  -o, --output FILE.key
+                     write the layout file there (replaced only once complete)
+  --list             the layout files shipped with the utility, one a line: the file, the
+                     keyboard it was made for and its name
+
+Characters the keyboard cannot type are told as notes on standard error; their entries have no
+key. Send the file with `krvctl write FILE.map --layout FILE.key` (L:1), or choose it in the
+window with "Others" and "Select...".
+
+Exit status: 0 when the file was made, 2 for a name that is no keyboard of the system's data,
+6 when the keyboard data cannot be read or the file cannot be written.
+)";
+
 struct CommandInfo {
   std::string_view name;
   std::string_view help;
   std::vector<std::string_view> options;  // besides the options of every command
   std::size_t operands;                   // positional arguments after the command name
+  bool operandsOptional = false;          // the operands may be left out
 };
 
 const std::vector<CommandInfo>& Commands() {
@@ -218,6 +252,7 @@ const std::vector<CommandInfo>& Commands() {
       {"watch", kWatchHelp, {"--layout", "--count", "--poll-ms"}, 1},
       {"set-read-mode", kSetReadModeHelp, {"--start", "--password-stdin"}, 1},
       {"check", kCheckHelp, {"--layout"}, 1},
+      {"layout", kLayoutHelp, {"-o", "--output", "--list"}, 1, true},
   };
   return commands;
 }
@@ -258,6 +293,10 @@ std::optional<unsigned> Number(std::string_view text) {
 
 Status SetOption(Options& o, std::string_view option, const std::string& value) {
   if (option == "--simulated") {
+    // An empty name would be taken for a file in the current folder, whose lock is "..lock".
+    if (value.empty())
+      return Usage("--simulated needs the state file's name, and an empty one names no file",
+                   o.command);
     o.simulated = value;
   } else if (option == "--device") {
     o.device = value;
@@ -292,6 +331,8 @@ void SetFlag(Options& o, std::string_view option) {
     o.verify = true;
   else if (option == "--password-stdin")
     o.passwordStdin = true;
+  else if (option == "--list")
+    o.listLayouts = true;
 }
 
 bool IsGlobalOption(std::string_view option) {
@@ -384,8 +425,9 @@ Expected<Options> ParseCommandLine(std::span<const std::string> arguments) {
     if (!known)
       return Usage("krvctl " + o.command + " has no option " + option, o.command);
   }
-  if (operands.size() != command->operands) {
+  if (operands.size() != command->operands && !(command->operandsOptional && operands.empty())) {
     const std::string what = o.command == "set-read-mode" ? "the read mode (lock or lock-off)"
+                             : o.command == "layout"      ? "at most one keyboard name"
                                                           : "one settings file (FILE.map)";
     if (command->operands == 0)
       return Usage("krvctl " + o.command + " takes no further arguments", o.command);
@@ -395,6 +437,11 @@ Expected<Options> ParseCommandLine(std::span<const std::string> arguments) {
     if (operands[0] != "lock" && operands[0] != "lock-off")
       return Usage("The read mode must be lock or lock-off", o.command);
     o.readMode = operands[0];
+  } else if (o.command == "layout") {
+    if (!operands.empty())
+      o.keyboard = operands[0];
+    if (o.listLayouts && (o.keyboard || o.output))
+      return Usage("--list takes neither a keyboard nor an output file", o.command);
   } else if (command->operands == 1) {
     o.settingsFile = operands[0];
   }

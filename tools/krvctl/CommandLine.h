@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <optional>
@@ -20,11 +21,14 @@ struct Options {
 
   std::optional<std::string> settingsFile;  // write, verify, watch, check
   std::optional<std::string> layout;        // write, verify, watch, check
-  std::optional<std::string> output;        // read
+  std::optional<std::string> output;        // read, layout
   bool dryRun = false;                      // write
   bool verify = false;                      // write
   std::optional<unsigned> count;            // watch
   unsigned pollMilliseconds = 250;          // watch
+
+  std::optional<std::string> keyboard;  // layout: the keyboard's name; none: this computer's
+  bool listLayouts = false;             // layout --list
 
   std::optional<std::string> readMode;  // set-read-mode: "lock" or "lock-off"
   std::optional<std::string> startCode;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/Commands.h"
 
 #include "files/FileBytes.h"
@@ -61,29 +62,36 @@ ExitCode Dispatch(Session& session) {
     return Watch(session);
   if (command == "check")
     return CheckSettings(session);
+  if (command == "layout")
+    return MakeLayout(session);
   return SetReadMode(session);
 }
 
 }  // namespace
 
 int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-              std::ostream& err) {
+              std::ostream& err, bool resultsToTerminal) {
   Expected<Options> options = ParseCommandLine(arguments);
+  Output output(out, err, options && options->json, resultsToTerminal);
   if (!options) {
-    Output(out, err, false).Report(options.failure());
-    return ExitStatus(options.failure().code);
+    output.Report(options.failure());
+    return ExitStatus(output.Finish(options.failure().code));
   }
   if (options->help) {
     out << HelpText(options->command);
-    return ExitStatus(ExitCode::Ok);
+    return ExitStatus(output.Finish(ExitCode::Ok));
   }
   if (options->version) {
-    out << "krvctl " << KRVCTL_VERSION << '\n';
-    return ExitStatus(ExitCode::Ok);
+    // As GNU tools say it: scripts read the version from the first line alone, and whoever
+    // received the program learns from the rest what they may do with it.
+    out << "krvctl " << KRVCTL_VERSION << '\n'
+        << "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+    return ExitStatus(output.Finish(ExitCode::Ok));
   }
-  Output output(out, err, options->json);
   Session session(*options, output, in);
-  return ExitStatus(session.Finish(Dispatch(session)));
+  return ExitStatus(output.Finish(session.Finish(Dispatch(session))));
 }
 
 void ReportDifferences(Output& out, const std::vector<Difference>& differences) {
@@ -182,6 +190,11 @@ ExitCode ReadSettings(Session& session) {
         object["file"] = *file;
       object["settings"] = SettingsObject(*bytes);
       session.out.Result("", object);
+    } else if (!toFile && session.out.toTerminal()) {
+      // The reader's texts may hold anything, escape sequences included: a person reads them here,
+      // whereas a file or a program gets the settings file's own bytes.
+      for (const std::span<const std::uint8_t> line : SplitLines(*bytes))
+        session.out.Result(codepage::ToUtf8(line), nullptr);
     } else if (!toFile) {
       session.out.Bytes(*bytes);
     }

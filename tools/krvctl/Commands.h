@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <istream>
@@ -11,9 +12,10 @@
 
 namespace krv::ctl {
 
-// The whole tool: arguments in, exit status out.
+// The whole tool: arguments in, exit status out. `resultsToTerminal`: `out` is shown on a
+// terminal, where even a settings file's own bytes go out escaped.
 int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-              std::ostream& err);
+              std::ostream& err, bool resultsToTerminal);
 
 ExitCode ListReaders(Session& session);
 ExitCode ShowInfo(Session& session);
@@ -23,6 +25,7 @@ ExitCode VerifySettings(Session& session);
 ExitCode Watch(Session& session);
 ExitCode SetReadMode(Session& session);
 ExitCode CheckSettings(Session& session);
+ExitCode MakeLayout(Session& session);
 
 // One line per difference, as verify prints them.
 void ReportDifferences(Output& out, const std::vector<Difference>& differences);

@@ -1,7 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/Output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace krv::ctl {
 
@@ -14,12 +21,51 @@ void Output::Result(std::string_view text, const Json& object) {
     results_ << Escaped(text) << '\n';
   }
   results_.flush();
+  CheckDelivered();
 }
 
 void Output::Bytes(std::span<const std::uint8_t> bytes) {
   results_.write(reinterpret_cast<const char*>(bytes.data()),
                  static_cast<std::streamsize>(bytes.size()));
   results_.flush();
+  CheckDelivered();
+}
+
+namespace {
+
+// Called right after the failed write, while errno and the system's last error are its own.
+bool ClosedPipe(int error) {
+#ifdef _WIN32
+  // The C runtime maps a write to a pipe whose reader has gone to EINVAL; the system says it.
+  const DWORD last = GetLastError();
+  if (last == ERROR_NO_DATA || last == ERROR_BROKEN_PIPE)
+    return true;
+#endif
+  return error == EPIPE;
+}
+
+}  // namespace
+
+void Output::CheckDelivered() {
+  if (lost_ || results_.good())
+    return;
+  const int error = errno;
+  lost_ = true;
+  lostToClosedPipe_ = ClosedPipe(error);
+  if (lostToClosedPipe_)
+    return;
+  Message(std::string("The results could not be written to standard output (") +
+          (error != 0 ? std::strerror(error) : "a write failed") +
+          "), so they are lost. Make room where they go, or send them elsewhere, and run the "
+          "command again.");
+}
+
+ExitCode Output::Finish(ExitCode code) {
+  results_.flush();
+  CheckDelivered();
+  if (lost_ && !lostToClosedPipe_ && code == ExitCode::Ok)
+    return ExitCode::FileProblem;
+  return code;
 }
 
 void Output::Message(std::string_view text) {

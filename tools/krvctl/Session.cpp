@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/Session.h"
 
 #include "files/ShippedFolders.h"
@@ -5,11 +6,27 @@
 
 namespace krv::ctl {
 
+namespace {
+
+// The commands that send the readers something, which a state file must then keep.
+bool ChangesReaders(const Options& options) {
+  return (options.command == "write" && !options.dryRun) || options.command == "watch" ||
+         options.command == "set-read-mode";
+}
+
+}  // namespace
+
 Expected<Backend*> Session::backend() {
   if (!backend_) {
     Expected<std::unique_ptr<Backend>> opened = OpenBackend(options.simulated);
     if (!opened)
       return opened.failure();
+    // Refused before any reader is written, as the window refuses it before it opens: found out
+    // at the end, readers would hold settings the file has lost, after "written" was shown.
+    if (ChangesReaders(options)) {
+      if (const Status unsaveable = (*opened)->CheckSaveable())
+        return *unsaveable;
+    }
     backend_ = std::move(*opened);
   }
   return backend_.get();

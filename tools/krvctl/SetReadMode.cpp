@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/UserStore.h"
 #include "jis2lock/BuiltInPasswords.h"
 #include "jis2lock/Jis2PasswordStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/SettingsPlan.h"
 
 #include <algorithm>
@@ -107,8 +108,8 @@ Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::stri
     case KeyLayoutReadResult::Outcome::ReadError:
       break;
   }
-  // The window sends a table read in part; a station must not hand out readers that type some
-  // characters with the wrong keys.
+  // As in the window, a table read in part is never sent: a station must not hand out readers
+  // that type some characters with the wrong keys.
   return Failure{ExitCode::FileProblem,
                  "The layout file " + *layoutPath + " stops at line " + line + ": " +
                      read.errorDescription + " (error " + std::to_string(read.errorNumber) +

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krvctl: the configuration utility's command-line tool, for scripts and provisioning stations.
 
 #include <iostream>
@@ -10,6 +11,8 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "tools/krvctl/Commands.h"
@@ -48,8 +51,10 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+  const bool terminal = _isatty(_fileno(stdout)) != 0;
 #else
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
 #endif
-  return krv::ctl::RunKrvctl(arguments, std::cin, std::cout, std::cerr);
+  return krv::ctl::RunKrvctl(arguments, std::cin, std::cout, std::cerr, terminal);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krv-virtual-reader: a card reader on /dev/uhid, answered by the reader model, so the utility
 // and the end-to-end test can talk to a real kernel HID device without the hardware.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # krvctl against a real kernel's hidraw: boots the kernel that .ci/e2e.sh unpacks, in QEMU, with
 # the virtual reader as a uhid device beside twenty others, and runs tests/krvctl/vm/init there.
 # Run .ci/e2e.sh once first (it fetches the kernel). Exit 0 only when the VM printed its PASS.

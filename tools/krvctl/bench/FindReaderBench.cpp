@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time to find the reader among twenty other HID interfaces. The command line reads the IDs
 // the system publishes and opens nothing but the reader. Goal: under 50 ms.
 // Usage: bench_krvctl_find PATH/TO/krvctl

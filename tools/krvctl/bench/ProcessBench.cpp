@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // krvctl's cost per process beside /bin/true, the least a program can cost to start, measured in
 // the same run: `--help` is the start alone, `info` on a simulated reader adds a state file read
 // and written and a few reports. A script that loops over readers pays this once per call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of running `krvctl write --verify` as a process against the simulated reader, beside
 // the core calls that do the work: what starting the program, parsing the files and keeping the
 // state file add. Usage: bench_krvctl_write_verify PATH/TO/krvctl
