@@ -24,6 +24,32 @@ namespace {
 
 class SimulatedReadersTest : public AppTest {
  protected:
+  // krvconfig --simulated PATH, any main window it shows closed at once: its status, what it said
+  // on the error output, and whether a window was shown at all.
+  struct Refusal {
+    std::optional<int> status;
+    std::string error;
+    bool windowShown = false;
+  };
+  Refusal RunClosingAnyWindow(const QString& path) {
+    Refusal result;
+    // Destroyed with the call, so that it never fires in another test's window.
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&result] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MainWindow*>(w) && w->isVisible()) {
+          result.windowShown = true;
+          w->close();
+        }
+      }
+    });
+    closer.start(0);
+    ::testing::internal::CaptureStderr();
+    result.status = Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), path});
+    result.error = ::testing::internal::GetCapturedStderr();
+    return result;
+  }
   QString StateFile() const { return temp.filePath(QStringLiteral("state.json")); }
   std::optional<int> Run(const QStringList& arguments) {
     return RunOnSimulatedReaders(*qApp, arguments, *store, ProgramFolder());
@@ -188,23 +214,7 @@ TEST_P(UnwritableStateTest, IsRefusedBeforeTheWindowOpens) {
     ASSERT_EQ(::mkfifo(FileLock::CompanionPath(path.toStdString()).c_str(), 0600), 0);
   }
 #endif
-  bool windowShown = false;
-  // Destroyed with the test, so that it never fires in another test's window.
-  QTimer closer;
-  closer.setSingleShot(true);
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<MainWindow*>(w) && w->isVisible()) {
-        windowShown = true;
-        w->close();
-      }
-    }
-  });
-  closer.start(0);
-  ::testing::internal::CaptureStderr();
-  const std::optional<int> status =
-      Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), path});
-  const std::string error = ::testing::internal::GetCapturedStderr();
+  const auto [status, error, windowShown] = RunClosingAnyWindow(path);
   EXPECT_EQ(status, 8);
   EXPECT_FALSE(windowShown);
   EXPECT_NE(error.find("The simulated reader's state " + path.toStdString() +
@@ -256,23 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignalTest, ::testing::Values(SIGTERM, 
 // An empty name names no file: it is a wrong argument, refused before anything is made in the
 // current folder (a lock named "..lock").
 TEST_F(SimulatedReadersTest, AnEmptyStateFileNameIsRefusedAsAWrongArgument) {
-  bool windowShown = false;
-  // Destroyed with the test, so that it never fires in another test's window.
-  QTimer closer;
-  closer.setSingleShot(true);
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<MainWindow*>(w) && w->isVisible()) {
-        windowShown = true;
-        w->close();
-      }
-    }
-  });
-  closer.start(0);
-  ::testing::internal::CaptureStderr();
-  const std::optional<int> status =
-      Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), QString()});
-  const std::string error = ::testing::internal::GetCapturedStderr();
+  const auto [status, error, windowShown] = RunClosingAnyWindow(QString());
   EXPECT_EQ(status, 2);
   EXPECT_FALSE(windowShown);
   EXPECT_NE(error.find("krvconfig: --simulated needs the state file"), std::string::npos) << error;
