@@ -67,24 +67,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The `wine` wrapper prefers the 32-bit loader whenever it is installed, even where the kernel
-# cannot run 32-bit programs; the 64-bit tests then need the 64-bit loader named outright.
-wine64_loader=wine
-if ! wine --version >/dev/null 2>&1; then
-  wine64_loader=
-  for candidate in wine64 /usr/lib/wine/wine64 /usr/lib64/wine/wine64; do
-    if command -v "$candidate" >/dev/null && "$candidate" --version >/dev/null 2>&1; then
-      wine64_loader=$(command -v "$candidate")
-      break
-    fi
-  done
-  if [[ -z $wine64_loader ]]; then
-    echo "no Wine loader on this host can start" >&2
-    exit 2
+# The `wine` wrapper prefers the 32-bit loader whenever it is installed. Where the kernel cannot
+# run 32-bit programs that loader fails; where it can, Wine's own programs started through it
+# (msiexec, reg) are its 32-bit builds, which see the 32-bit half of the registry and none of a
+# 64-bit installer's entries. Everything 64-bit therefore runs on the 64-bit loader, named outright.
+wine64_loader=
+for candidate in wine64 /usr/lib/wine/wine64 /usr/lib64/wine/wine64; do
+  if command -v "$candidate" >/dev/null && "$candidate" --version >/dev/null 2>&1; then
+    wine64_loader=$(command -v "$candidate")
+    break
   fi
-  # Programs that Wine starts by itself (wineboot's helpers) must use the same loader.
-  export WINELOADER=$wine64_loader
+done
+if [[ -z $wine64_loader ]] && wine --version >/dev/null 2>&1; then wine64_loader=wine; fi
+if [[ -z $wine64_loader ]]; then
+  echo "no Wine loader on this host can start" >&2
+  exit 2
 fi
+# Programs that Wine starts by itself (wineboot's helpers) must use the same loader, unless the
+# 32-bit one works: the 32-bit tests start through it.
+if ! wine --version >/dev/null 2>&1; then export WINELOADER=$wine64_loader; fi
 
 declare -A result
 declare -A build_seconds
@@ -457,6 +458,9 @@ if ((built_app)); then
     export WINEPREFIX=$scratch/msi-prefix
     mkdir -p "$WINEPREFIX"
     "$wine64_loader" wineboot --init </dev/null >/dev/null 2>&1 || true
+    # wineboot returns while its helpers still fill the new Windows: a program started before
+    # they end may find no system32 to load from (msiexec then ends with 53 at once).
+    wineserver -w >/dev/null 2>&1 || true
     if ! check_msi; then status=1; fi
     msi_result="$msi_result ($((SECONDS - msi_start)) s)"
     window_result=$zip_window_result
