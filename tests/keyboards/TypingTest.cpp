@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a reader types through its table and what a computer makes of it.
+// What a reader types through its table, what a computer makes of it, and how a swipe that arrived
+// wrong is explained to the operator.
 #include "keyboards/Typing.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,12 @@ KeyboardLayout SmallKeyboard() {
 void SetEntry(KeyMapTable& table, char32_t character, std::uint8_t modifier, std::uint8_t usage) {
   table[2 * character] = modifier;
   table[2 * character + 1] = usage;
+}
+
+std::vector<std::string> Explanations(const std::vector<SwipeDifference>& differences) {
+  std::vector<std::string> lines;
+  for (const SwipeDifference& d : differences) lines.push_back(d.explanation);
+  return lines;
 }
 
 std::string Utf8(std::u32string_view text) {
@@ -192,6 +199,236 @@ TEST(KeyName, NamesAKeyAsItsCapShowsIt) {
     EXPECT_EQ(KeyName(c.usage, layout), c.name) << static_cast<int>(c.usage);
 }
 
+// The same swipe explained on the small keyboard, with a table right for it and one with the
+// faults an operator meets.
+TEST(ExplainSwipe, SaysWhyACharacterDidNotArriveAsExpected) {
+  const KeyboardLayout layout = SmallKeyboard();
+  const KeyMapTable right = KeyTableForLayout(layout);
+  KeyMapTable faulty = right;
+  SetEntry(faulty, U'^', 0, 0x2F);   // a dead key not marked dead
+  SetEntry(faulty, U'`', 16, 0x35);  // marked dead on a key that is not
+  SetEntry(faulty, U'~', 17, 0x2F);  // dead, but another accent here
+  SetEntry(faulty, U'x', 3, 0x1B);   // no modifier of the reader's
+  SetEntry(faulty, U'2', 0, 0x1F);   // made for a keyboard with the digits plain
+  SetEntry(faulty, U'$', 0, 0x64);   // a key this keyboard lacks
+  const struct {
+    std::u32string expected;
+    std::u32string arrived;
+    const KeyMapTable& table;
+    std::vector<std::string> explanations;
+  } cases[] = {
+      {U"€", U"", right, {"'€' has no key in the table sent: the reader cannot type it"}},
+      {U"a^b",
+       U"ab",
+       faulty,
+       {"'^' is a dead key on this keyboard: the reader was not told to follow it with Space"}},
+      // A computer that composes makes one character of the dead key and the next one.
+      {U"^a",
+       U"â",
+       faulty,
+       {"'^' is a dead key on this keyboard: the reader was not told to follow it with Space",
+        "'a' arrived as 'â' after '^', a dead key on this keyboard that the reader was not told to "
+        "follow with Space"}},
+      {U"^b",
+       U"",
+       faulty,
+       {"'^' is a dead key on this keyboard: the reader was not told to follow it with Space",
+        "'b' did not arrive after '^', a dead key on this keyboard that the reader was not told "
+        "to follow with Space"}},
+      {U"`a",
+       U"` a",
+       faulty,
+       {"'<SP>' arrived after '`', which was sent as ` then Space: that key is not a dead key on "
+        "this keyboard, so the Space came out as well"}},
+      {U"~",
+       U"¨",
+       faulty,
+       {"'~' was sent as Shift+^ then Space; this keyboard types '¨' there: the table was made for "
+        "another keyboard"}},
+      {U"x",
+       U"",
+       faulty,
+       {"'x' has the modifier 3 in the table sent, none of 0, 1, 6, 7 and 16 more for a dead key: "
+        "what the reader types for it is its own"}},
+      {U"2",
+       U"é",
+       faulty,
+       {"'2' was sent as é; this keyboard types 'é' there: the table was made for another "
+        "keyboard"}},
+      {U"$",
+       U"",
+       faulty,
+       {"'$' was sent as key 0x64; this keyboard types nothing there: the table was made for "
+        "another keyboard"}},
+      {U"@",
+       U"q",
+       right,
+       {"'@' was sent as AltGr+Q; this computer typed 'q': AltGr did not arrive as AltGr"}},
+      {U"}",
+       U"B",
+       right,
+       {"'}' was sent as Shift+AltGr+B; this computer typed 'B': AltGr did not arrive as AltGr"}},
+      {U"@", U"x", right, {"'@' was sent as AltGr+Q, which types '@' here, but 'x' arrived"}},
+      {U"aB",
+       U"Ab",
+       right,
+       {"'a' arrived as 'A': letters arrive in the wrong case: Caps Lock is on",
+        "'B' arrived as 'b': letters arrive in the wrong case: Caps Lock is on"}},
+      // The digit key's Shift is no upper case: Caps Lock does not explain it.
+      {U"&", U"1", right, {"'&' was sent as &, which types '&' here, but '1' arrived"}},
+      {U"a", U"", right, {"'a' did not arrive"}},
+      {U"a", U"ab", right, {"'b' arrived where nothing was expected"}},
+      {U"a\r", U"a", right, {"'<CR>' did not arrive"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Explanations(ExplainSwipe(c.expected, c.arrived, c.table, layout)), c.explanations)
+        << Utf8(c.expected) << " / " << Utf8(c.arrived);
+  }
+}
+
+// What arrived is typed as the faulty table makes the reader type it, as the computer types it.
+TEST(ExplainSwipe, ExplainsWhatTheSimulatedReaderTypes) {
+  const KeyboardLayout layout = SmallKeyboard();
+  KeyMapTable table = KeyTableForLayout(layout);
+  SetEntry(table, U'^', 0, 0x2F);
+  const std::u32string expected = U"a^a@";
+  const std::u32string arrived =
+      TypeOnKeyboard(KeyPressesFor(expected, table), layout, {.altGrArrives = false});
+  EXPECT_EQ(Utf8(arrived), "aaq");
+  EXPECT_EQ(ExplainSwipe(expected, arrived, table, layout),
+            (std::vector<SwipeDifference>{
+                {1, U'^', 0,
+                 "'^' is a dead key on this keyboard: the reader was not told to follow it with "
+                 "Space"},
+                {3, U'@', U'q',
+                 "'@' was sent as AltGr+Q; this computer typed 'q': AltGr did not arrive as "
+                 "AltGr"},
+            }));
+}
+
+TEST(ExplainSwipe, LinesUpKeptChangedMissingAndExtraCharacters) {
+  const KeyboardLayout layout = SmallKeyboard();
+  const KeyMapTable table = KeyTableForLayout(layout);
+  struct Difference {
+    std::size_t position;
+    char32_t expected;
+    char32_t arrived;
+    bool operator==(const Difference&) const = default;
+  };
+  const struct {
+    std::u32string expected;
+    std::u32string arrived;
+    std::vector<Difference> differences;
+  } cases[] = {
+      {U"", U"", {}},
+      {U"abc", U"abc", {}},
+      {U"", U"ab", {{0, 0, U'a'}, {0, 0, U'b'}}},
+      {U"ab", U"", {{0, U'a', 0}, {1, U'b', 0}}},
+      {U"abcd", U"abd", {{2, U'c', 0}}},
+      {U"abd", U"abxd", {{2, 0, U'x'}}},
+      {U"abcd", U"axcd", {{1, U'b', U'x'}}},
+      // A missing and an extra character rather than two changes: 'c' is kept.
+      {U"abcd", U"acxd", {{1, U'b', 0}, {3, 0, U'x'}}},
+      {U"abcdef", U"bcdefg", {{0, U'a', 0}, {6, 0, U'g'}}},
+      {U"aab", U"ab", {{1, U'a', 0}}},
+      {U"ab", U"abb", {{2, 0, U'b'}}},
+      {U"a\U0001F600b", U"ab", {{1, U'\U0001F600', 0}}},
+      {U"ab", U"a\U0001F600b", {{1, 0, U'\U0001F600'}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Difference> found;
+    for (const SwipeDifference& d : ExplainSwipe(c.expected, c.arrived, table, layout))
+      found.push_back({d.position, d.expected, d.arrived});
+    EXPECT_EQ(found, c.differences) << Utf8(c.expected) << " / " << Utf8(c.arrived);
+  }
+}
+
+// Characters no key types, and some no text should hold, are named as the window names them and
+// never break the explanation's line.
+TEST(ExplainSwipe, NamesEveryCharacterOnOneLine) {
+  const KeyboardLayout layout = SmallKeyboard();
+  KeyMapTable table = KeyTableForLayout(layout);
+  SetEntry(table, U'é', 0, 0x1F);  // bytes past the table's 128 entries are no key
+  const struct {
+    char32_t character;
+    std::string shown;
+  } cases[] = {
+      {U'\0', "<0x00>"},
+      {U'\t', "<0x09>"},
+      {U'\n', "<0x0A>"},
+      {U'\r', "<CR>"},
+      {U' ', "<SP>"},
+      {0x7F, "<0x7F>"},
+      {0x85, "<0x85>"},
+      {U'é', "é"},
+      {U'€', "€"},
+      {0x2028, "<U+2028>"},
+      {0xD800, "<U+D800>"},
+      {U'\U0001F600', "\U0001F600"},
+      {0x110000, "<U+110000>"},
+      {0xFFFFFFFF, "<U+FFFFFFFF>"},
+  };
+  KeyMapTable none{};
+  for (const auto& c : cases) {
+    const std::u32string text(1, c.character);
+    const std::vector<SwipeDifference> missing = ExplainSwipe(text, U"", none, layout);
+    ASSERT_EQ(missing.size(), 1u) << c.shown;
+    EXPECT_EQ(missing[0].explanation,
+              "'" + c.shown + "' has no key in the table sent: the reader cannot type it");
+    const std::vector<SwipeDifference> extra = ExplainSwipe(U"", text, table, layout);
+    ASSERT_EQ(extra.size(), 1u) << c.shown;
+    EXPECT_EQ(extra[0].explanation, "'" + c.shown + "' arrived where nothing was expected");
+  }
+  // The table's bytes past its 128 entries make no key of 'é'.
+  EXPECT_EQ(
+      Explanations(ExplainSwipe(U"é", U"", table, layout)),
+      std::vector<std::string>{"'é' has no key in the table sent: the reader cannot type it"});
+}
+
+// A swipe is a few hundred characters; a longer text is still answered at once. Within the bound
+// the alignment finds the one character lost in the middle; past it the texts are compared
+// position by position and everything after the lost character differs.
+TEST(ExplainSwipe, LongTextsAreAlignedOnlyWithinABound) {
+  const KeyboardLayout layout = SmallKeyboard();
+  const KeyMapTable table = KeyTableForLayout(layout);
+  for (const std::size_t length : {std::size_t{900}, std::size_t{10'000}}) {
+    SCOPED_TRACE(length);
+    std::u32string expected;
+    for (std::size_t k = 0; k < length; ++k) expected += U"aq&"[k % 3];
+    // Different at both ends, so that no common start or end can be set aside.
+    std::u32string arrived = expected;
+    arrived.front() = U'1';
+    arrived.back() = U'1';
+    const std::size_t lost = length / 2;
+    arrived.erase(lost, 1);
+    // The shorter text lies just inside the bound, the longer far outside it.
+    ASSERT_GT(length * length, kMaxAlignedCells / 2);
+
+    const std::vector<SwipeDifference> differences = ExplainSwipe(expected, arrived, table, layout);
+    ASSERT_GE(differences.size(), 3u);
+    EXPECT_EQ(differences.front().position, 0u);
+    EXPECT_EQ(differences.front().arrived, U'1');
+    EXPECT_EQ(differences[1].position, lost);
+    if (length * length < kMaxAlignedCells) {
+      ASSERT_EQ(differences.size(), 3u);
+      EXPECT_EQ(differences[1].arrived, 0u);
+      EXPECT_EQ(differences[2].position, length - 1);
+      EXPECT_EQ(differences[2].arrived, U'1');
+    } else {
+      // Every position from the lost one on is a change, and the last expected one is missing.
+      EXPECT_EQ(differences.size(), 1 + (length - 1 - lost) + 1);
+      EXPECT_EQ(differences[1].arrived, expected[lost + 1]);
+      EXPECT_EQ(differences.back().position, length - 1);
+      EXPECT_EQ(differences.back().arrived, 0u);
+    }
+  }
+  // A long swipe that lost one character only is told exactly that, however long it is.
+  const std::u32string expected(100'000, U'a');
+  const std::u32string arrived(99'999, U'a');
+  EXPECT_EQ(ExplainSwipe(expected, arrived, table, layout).size(), 1u);
+  EXPECT_TRUE(ExplainSwipe(expected, expected, table, layout).empty());
+}
+
 // Keyboards of the system's data.
 class RealKeyboard : public ::testing::TestWithParam<const char*> {};
 
@@ -213,6 +450,7 @@ TEST_P(RealKeyboard, ItsOwnTableTypesEachCharacterBackAsItself) {
   }
   const std::u32string typed = TypeOnKeyboard(KeyPressesFor(text, table), *layout);
   EXPECT_EQ(Utf8(typed), Utf8(text));
+  EXPECT_TRUE(ExplainSwipe(text, typed, table, *layout).empty());
 }
 
 std::string TestNameOf(const ::testing::TestParamInfo<const char*>& keyboard) {
@@ -225,7 +463,7 @@ std::string TestNameOf(const ::testing::TestParamInfo<const char*>& keyboard) {
 INSTANTIATE_TEST_SUITE_P(Typing, RealKeyboard, ::testing::Values("fr", "de", "jp", "ch(fr)"),
                          TestNameOf);
 
-TEST(TypingOnRealKeyboards, AUsTableOnAFrenchKeyboardTypesOtherCharacters) {
+TEST(TypingOnRealKeyboards, AUsTableOnAFrenchKeyboardIsMadeForAnotherKeyboard) {
   std::string error;
   const std::optional<KeyboardLayout> french = SystemKeyboard("fr", error);
   if (!french)
@@ -234,9 +472,18 @@ TEST(TypingOnRealKeyboards, AUsTableOnAFrenchKeyboardTypesOtherCharacters) {
   const std::u32string expected = U"qwm1";
   const std::u32string arrived = TypeOnKeyboard(KeyPressesFor(expected, us), *french);
   EXPECT_EQ(Utf8(arrived), "az,&");
+  const std::vector<SwipeDifference> differences = ExplainSwipe(expected, arrived, us, *french);
+  ASSERT_EQ(differences.size(), 4u);
+  EXPECT_EQ(differences[0],
+            (SwipeDifference{0, U'q', U'a',
+                             "'q' was sent as A; this keyboard types 'a' there: the table was "
+                             "made for another keyboard"}));
+  for (const SwipeDifference& d : differences)
+    EXPECT_TRUE(d.explanation.ends_with("the table was made for another keyboard"))
+        << d.explanation;
 }
 
-TEST(TypingOnRealKeyboards, CapsLockTurnsLettersOnly) {
+TEST(TypingOnRealKeyboards, CapsLockTurnsLettersOnlyAndIsNamed) {
   std::string error;
   const std::optional<KeyboardLayout> german = SystemKeyboard("de", error);
   if (!german)
@@ -261,9 +508,15 @@ TEST(TypingOnRealKeyboards, CapsLockTurnsLettersOnly) {
   const std::u32string arrived =
       TypeOnKeyboard(KeyPressesFor(expected, table), *german, {.capsLock = true});
   EXPECT_EQ(Utf8(arrived), "zUG 1");
+  EXPECT_EQ(Explanations(ExplainSwipe(expected, arrived, table, *german)),
+            (std::vector<std::string>{
+                "'Z' arrived as 'z': letters arrive in the wrong case: Caps Lock is on",
+                "'u' arrived as 'U': letters arrive in the wrong case: Caps Lock is on",
+                "'g' arrived as 'G': letters arrive in the wrong case: Caps Lock is on",
+            }));
 }
 
-TEST(TypingOnRealKeyboards, AltGrThatArrivesAsAltTypesTheKeyWithoutIt) {
+TEST(TypingOnRealKeyboards, AltGrThatArrivesAsAltIsNamed) {
   std::string error;
   const std::optional<KeyboardLayout> german = SystemKeyboard("de", error);
   if (!german)
@@ -273,6 +526,11 @@ TEST(TypingOnRealKeyboards, AltGrThatArrivesAsAltTypesTheKeyWithoutIt) {
   const std::u32string arrived =
       TypeOnKeyboard(KeyPressesFor(expected, table), *german, {.altGrArrives = false});
   EXPECT_EQ(Utf8(arrived), "aqb7");
+  EXPECT_EQ(Explanations(ExplainSwipe(expected, arrived, table, *german)),
+            (std::vector<std::string>{
+                "'@' was sent as AltGr+Q; this computer typed 'q': AltGr did not arrive as AltGr",
+                "'{' was sent as AltGr+7; this computer typed '7': AltGr did not arrive as AltGr",
+            }));
 }
 
 TEST(TypingOnRealKeyboards, DeadKeysTypeTheirAccentOnlyWhenFollowedBySpace) {
@@ -291,6 +549,10 @@ TEST(TypingOnRealKeyboards, DeadKeysTypeTheirAccentOnlyWhenFollowedBySpace) {
   const std::u32string expected = U"a^b";
   const std::u32string arrived = TypeOnKeyboard(KeyPressesFor(expected, table), *german);
   EXPECT_EQ(Utf8(arrived), "ab");
+  EXPECT_EQ(Explanations(ExplainSwipe(expected, arrived, table, *german)),
+            std::vector<std::string>{
+                "'^' is a dead key on this keyboard: the reader was not told to follow it with "
+                "Space"});
 }
 
 }  // namespace
