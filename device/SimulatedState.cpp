@@ -261,6 +261,34 @@ std::shared_ptr<ReaderModel> ParseMemory(const Json& reader, const std::string& 
   return model;
 }
 
+// "card": {"track1": "...", "track2": "...", "jis2": "..."}; a track left out is blank.
+std::optional<TestCard> ParseCard(const Json& reader, const std::string& where) {
+  if (!reader.contains("card"))
+    return std::nullopt;
+  const Json& card = reader["card"];
+  const std::string at = where + ".card";
+  CheckFields(card, at, {"track1", "track2", "jis2"});
+  struct Track {
+    const char* key;
+    CardTrack track;
+    std::optional<std::string> TestCard::*data;
+  };
+  static constexpr Track kTracks[] = {{"track1", CardTrack::Track1, &TestCard::track1},
+                                      {"track2", CardTrack::Track2, &TestCard::track2},
+                                      {"jis2", CardTrack::Jis2, &TestCard::jis2}};
+  TestCard parsed;
+  for (const Track& t : kTracks) {
+    if (!card.contains(t.key))
+      continue;
+    const std::string field = at + "." + t.key;
+    std::string data = ReaderBytes(card[t.key], field, CardTrackCapacity(t.track));
+    if (const std::optional<std::string> problem = CardTrackProblem(t.track, data))
+      Bad(field, *problem);
+    parsed.*(t.data) = std::move(data);
+  }
+  return parsed;
+}
+
 void StoreMemory(const ReaderModel& model, Json& reader) {
   reader["firmware"] = TextOf(model.firmware);
   reader["record"] = Hex(model.record);
@@ -395,9 +423,10 @@ void SimulatedState::Build() {
   for (std::size_t i = 0; i < readers.size(); ++i) {
     const Json& r = readers[i];
     const std::string where = "readers[" + std::to_string(i) + "]";
-    CheckFields(r, where,
-                {"path", "firmware", "record", "strings", "keyLayout", "reportLength", "access",
-                 "present", "plugAtPoll", "unplugAtPoll", "unplugAfterCalls", "failOnCall"});
+    CheckFields(
+        r, where,
+        {"path", "firmware", "record", "strings", "keyLayout", "card", "reportLength", "access",
+         "present", "plugAtPoll", "unplugAtPoll", "unplugAfterCalls", "failOnCall"});
     const std::string path =
         r.contains("path") ? PathText(r["path"], where + ".path") : DefaultPath(true, i);
     unique(path, where);
@@ -406,7 +435,8 @@ void SimulatedState::Build() {
                     true,
                     ParseAccess(r, where),
                     OptionalCounts(r, "plugAtPoll", where),
-                    OptionalCounts(r, "unplugAtPoll", where)};
+                    OptionalCounts(r, "unplugAtPoll", where),
+                    ParseCard(r, where)};
     SimulatedInterface& device = host_.addReader(ParseMemory(r, where), path);
     if (r.contains("reportLength"))
       device.featureReportByteLength =
@@ -440,7 +470,8 @@ void SimulatedState::Build() {
                     false,
                     ParseAccess(o, where),
                     OptionalCounts(o, "plugAtPoll", where),
-                    OptionalCounts(o, "unplugAtPoll", where)};
+                    OptionalCounts(o, "unplugAtPoll", where),
+                    std::nullopt};
     ApplyAccess(entry.access, device);
     device.present = Flag(o, "present", true, where) && entry.plugAtPoll.empty();
     host_.addInterface(std::move(device));
@@ -578,6 +609,16 @@ const SimulatedState::Interface* SimulatedState::Find(const std::string& path) c
       return &entry;
   }
   return nullptr;
+}
+
+const ReaderModel* SimulatedState::Reader(const std::string& path) const {
+  const Interface* entry = Find(path);
+  return entry && entry->reader ? host_.interfaces[entry->hostIndex].reader.get() : nullptr;
+}
+
+std::optional<TestCard> SimulatedState::Card(const std::string& path) const {
+  const Interface* entry = Find(path);
+  return entry && entry->reader ? entry->card : std::nullopt;
 }
 
 OpenCheck SimulatedState::CheckOpen(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "device/ReaderDirectory.h"
+#include "device/ReaderSwipe.h"
 #include "device/SimulatedFaults.h"
 #include "device/SimulatedHost.h"
 
@@ -47,6 +48,15 @@ class SimulatedState : public ReaderDirectory {
   // watch looks for readers again: those due now are plugged in or out.
   void NextPoll();
 
+  // The reader at `path` (as Interfaces() names it), its memory as the commands have left it:
+  // SwipeText of it tells what it types, and its keyLayout the keys it types that with. Null when
+  // no reader has that path.
+  const ReaderModel* Reader(const std::string& path) const;
+  // The test card of the reader at `path` as its entry's "card" gives it; nullopt when the entry
+  // has none, where DefaultTestCard() stands in, or when no reader has that path. The card is not
+  // the reader's memory: no command changes it, and Save leaves it in the file as written.
+  std::optional<TestCard> Card(const std::string& path) const;
+
   std::vector<HidInterface> Interfaces() override;
   OpenCheck CheckOpen(const std::string& path) override;
   std::string NoInterfacesMessage() const override;
@@ -59,6 +69,7 @@ class SimulatedState : public ReaderDirectory {
     Access access = Access::Ok;
     std::vector<unsigned> plugAtPoll;  // watch's looks for readers at which it appears
     std::vector<unsigned> unplugAtPoll;
+    std::optional<TestCard> card;  // readers only
   };
 
  private:

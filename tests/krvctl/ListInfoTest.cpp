@@ -131,6 +131,22 @@ TEST_F(KrvctlTest, TheStateFileIsRewrittenOnlyWhenAReaderChanged) {
   EXPECT_EQ(Strings(Reader())[0], "changed");
 }
 
+// A reader's test card is not its memory but the file's own: the save that writes the memory back
+// leaves every card as written, that of a reader the command did not touch included.
+TEST_F(KrvctlTest, TestCardsSurviveASave) {
+  const Json card = {{"track1", "B41^A/B^30"}, {"jis2", ""}};
+  const Json other = {{"track2", "41=30"}};
+  WriteState(
+      {{"readers", {{{"path", "sim:r1"}, {"card", card}}, {{"path", "sim:r2"}, {"card", other}}}}});
+  WriteFile("mine.map", SettingsFile({{"PP", "changed"}}));
+  const Finished run = Simulated({"--device", "sim:r1", "write", Path("mine.map")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json state = State();
+  EXPECT_EQ(Strings(state["readers"][0])[0], "changed") << "the file was written";
+  EXPECT_EQ(state["readers"][0].value("card", Json()), card);
+  EXPECT_EQ(state["readers"][1].value("card", Json()), other);
+}
+
 TEST_F(KrvctlTest, InfoPrintsPathAndFirmware) {
   WriteState({{"readers", {{{"path", "sim:r1"}, {"firmware", "KRV V2.10 \xC2\xB5"}}}}});
   EXPECT_THAT(Simulated({"info"}).OutLines(), ElementsAre("sim:r1  KRV V2.10 \xC2\xB5"));
@@ -263,6 +279,7 @@ TEST_P(BadStateTest, IsRefusedWithStatus8AndLeftAsItWas) {
   const Finished run = Simulated({"info"});
   EXPECT_EQ(run.status, 8);
   EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+  EXPECT_LT(run.err.size(), 1000u) << "the message tells, it does not repeat the file";
   EXPECT_EQ(ReadFile("state.json"), GetParam().text);
 }
 
@@ -283,7 +300,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadState{"number_beyond_a_double", R"({"readers": [{"reportLength": 1e400}]})",
                  "cannot be used: number overflow"},
         BadState{"far_too_large", std::string(1024 * 1024 + 1, ' '),
-                 "cannot be read: it is larger than 1024 KiB"}),
+                 "cannot be read: it is larger than 1024 KiB"},
+        BadState{"card_not_an_object", R"({"readers": [{"card": "B4111"}]})",
+                 "readers[0].card must be an object"},
+        BadState{"card_unknown_track", R"({"readers": [{"card": {"track3": "1"}}]})",
+                 "readers[0].card unknown field \"track3\""},
+        BadState{"card_track_not_a_text", R"({"readers": [{"card": {"track1": 4111}}]})",
+                 "readers[0].card.track1 must be a text"},
+        BadState{"card_track_null", R"({"readers": [{"card": {"track2": null}}]})",
+                 "readers[0].card.track2 must be a text"},
+        BadState{"card_track_outside_the_code_page",
+                 R"({"readers": [{"card": {"jis2": "\u3042"}}]})",
+                 "readers[0].card.jis2 holds a character outside Windows-1252"},
+        BadState{"card_track_character_no_card_holds",
+                 R"({"readers": [{"card": {"track2": "4111A"}}]})",
+                 "readers[0].card.track2 holds character code 65 at position 5, which Track 2 "
+                 "cannot hold (codes 48 to 63)"},
+        BadState{"card_track_with_nul", R"({"readers": [{"card": {"track1": "B41\u0000"}}]})",
+                 "readers[0].card.track1 holds character code 0 at position 4"},
+        BadState{"card_track_too_long",
+                 R"({"readers": [{"card": {"track2": ")" + std::string(38, '4') + R"("}}]})",
+                 "readers[0].card.track2 is longer than 37 characters"},
+        BadState{
+            "card_track_huge",
+            R"({"readers": [{"card": {"track1": ")" + std::string(1000 * 1000, 'B') + R"("}}]})",
+            "readers[0].card.track1 is longer than 76 characters"}),
     [](const auto& test) { return test.param.name; });
 
 // The machine's own HID devices: on a host without any, list must say so plainly. Linux's hidraw

@@ -46,7 +46,7 @@ TEST_F(KrvctlTest, TheStateFileOfTheSimulatedReadersIsDescribed) {
   const Finished run = Run({"help", "simulated"});
   EXPECT_EQ(run.status, 0);
   for (const char* field : {"\"readers\"", "\"otherInterfaces\"", "\"failOnCall\"",
-                            "\"unplugAfterCalls\"", "\"plugAtPoll\"", "\"access\""}) {
+                            "\"unplugAfterCalls\"", "\"plugAtPoll\"", "\"access\"", "\"card\""}) {
     EXPECT_THAT(run.out, HasSubstr(field));
   }
 }

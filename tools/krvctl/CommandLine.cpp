@@ -165,6 +165,9 @@ written back, beside what other programs using the file saved meanwhile. All fie
                                        JSON escapes such as \r\n allowed
     "keyLayout": ["00...", "...", "...", "..."],
                                        the layout table: 4 blocks of 256 hex digits
+    "card": {"track1": "B41^A/B^30", "track2": "41=30", "jis2": "AB12"},
+                                       the test card it reads when swiped: a track left
+                                       out is blank; without a card, a default test card
     "reportLength": 131,               its feature report length
     "access": "ok",                    ok, denied, busy or failing: how opening it goes
     "present": true,                   plugged in when the command starts
