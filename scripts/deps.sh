@@ -6,7 +6,8 @@
 # under Wine; and checking the packages: lintian, appstreamcli, desktop-file-validate and man for
 # the Debian package, wixl and msitools for the MSI. The vm list is what the small VMs of the
 # end-to-end and Wine stages need besides (.ci/e2e.sh, .ci/wine-vm.sh): QEMU and the tools that
-# make their boot image, and a compiler for the programs in it.
+# make their boot image, a compiler for the programs in it, and what the check of what the reader
+# types needs in there: libxkbcommon, the keyboard data and the Compose tables.
 # Run as root (as CI does) or with sudo available. On a machine that already has everything,
 # nothing is installed unless CI is set, so CI always proves the install step itself.
 set -euo pipefail
@@ -17,7 +18,8 @@ test_packages=("${build_packages[@]}" clang-format clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
   ninja-build dpkg-dev xz-utils qt6-base-dev-tools xvfb x11-apps x11-utils netpbm fonts-dejavu-core
   lintian appstream desktop-file-utils man-db wixl msitools)
-vm_packages=(qemu-system-x86 busybox-static cpio kmod cmake make g++)
+vm_packages=(qemu-system-x86 busybox-static cpio kmod cmake make g++ pkg-config libxkbcommon-dev xkb-data
+  libx11-data)
 
 case "${1:-build}" in
   build) packages=("${build_packages[@]}") ;;

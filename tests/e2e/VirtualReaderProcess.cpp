@@ -124,4 +124,8 @@ bool VirtualReaderProcess::stop(std::string& error) {
   return true;
 }
 
+bool VirtualReaderProcess::signal(int number) const {
+  return pid_ > 0 && ::kill(pid_, number) == 0;
+}
+
 }  // namespace krv::e2e

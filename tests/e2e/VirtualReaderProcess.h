@@ -35,6 +35,8 @@ class VirtualReaderProcess {
   // SIGTERM, then waits until the device is gone; an instance of our own must also have exited
   // with status 0, which it does only after destroying the device cleanly.
   bool stop(std::string& error);
+  // Sends the running instance a signal (SIGUSR1 makes it type).
+  bool signal(int number) const;
 
  private:
   std::string program_;

@@ -54,6 +54,10 @@ const char* const kVirtualReaderUsage =
     "  --vendor HEX        a vendor ID other than the reader's (a device to be passed over)\n"
     "  --product HEX       a product ID other than the reader's\n"
     "  --name TEXT         the HID device name\n"
+    "  --type TEXT         give the reader a keyboard, through which it types TEXT (escapes as\n"
+    "                      for --string) at each SIGUSR1 with the layout table it holds: Shift\n"
+    "                      held for modifier 1, right Alt for 6, both for 7, and a dead key\n"
+    "                      followed by the space bar\n"
     "  --help              this text\n";
 
 void VirtualReaderOptions::applyTo(ReaderModel& model) const {
@@ -112,8 +116,9 @@ std::optional<VirtualReaderOptions> ParseVirtualReaderOptions(std::span<const st
       options.help = true;
       continue;
     }
-    static constexpr std::array<std::string_view, 7> kTakesValue = {
-        "--firmware", "--string", "--record", "--journal", "--vendor", "--product", "--name"};
+    static constexpr std::array<std::string_view, 8> kTakesValue = {
+        "--firmware", "--string",  "--record", "--journal",
+        "--vendor",   "--product", "--name",   "--type"};
     if (std::find(kTakesValue.begin(), kTakesValue.end(), option) == kTakesValue.end()) {
       error = "unknown option " + option;
       return std::nullopt;
@@ -156,6 +161,13 @@ std::optional<VirtualReaderOptions> ParseVirtualReaderOptions(std::span<const st
       }
       (option == "--vendor" ? options.identity.vendorId : options.identity.productId) =
           static_cast<std::uint16_t>(*id);
+    } else if (option == "--type") {
+      options.typedText = UnescapeBytes(value);
+      if (!options.typedText) {
+        error = "--type: a text with \\xHH, \\r, \\n, \\t or \\\\ as its only escapes";
+        return std::nullopt;
+      }
+      options.identity.keyboard = true;
     } else {  // --name
       options.identity.name = value;
     }

@@ -21,6 +21,8 @@ struct VirtualReaderOptions {
   std::map<std::size_t, std::string> strings;  // string number → bytes
   std::optional<std::array<std::uint8_t, ReaderModel::kRecordLength>> record;
   std::string journalPath;
+  // With a text, the reader has a keyboard and types it at each SIGUSR1.
+  std::optional<std::string> typedText;
   bool help = false;
 
   void applyTo(ReaderModel& model) const;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <span>
 
 #include "tools/virtual-reader/ReaderJournal.h"
@@ -34,17 +35,43 @@ void CopyText(std::uint8_t* field, std::size_t fieldSize, const std::string& tex
 
 }  // namespace
 
+std::vector<std::uint8_t> ReportDescriptorOf(const UhidIdentity& identity) {
+  const std::size_t keyboard = identity.keyboard ? kKeyboardReportDescriptor.size() : 0;
+  std::vector<std::uint8_t> descriptor(keyboard + kReaderReportDescriptor.size());
+  std::copy_n(kKeyboardReportDescriptor.begin(), keyboard, descriptor.begin());
+  std::copy(kReaderReportDescriptor.begin(), kReaderReportDescriptor.end(),
+            descriptor.begin() + static_cast<std::ptrdiff_t>(keyboard));
+  return descriptor;
+}
+
 uhid_event MakeCreateEvent(const UhidIdentity& identity) {
   uhid_event event{};
   event.type = UHID_CREATE2;
   CopyText(event.u.create2.name, sizeof event.u.create2.name, identity.name);
   CopyText(event.u.create2.phys, sizeof event.u.create2.phys, "krv-virtual-reader");
-  event.u.create2.rd_size = static_cast<std::uint16_t>(kReaderReportDescriptor.size());
+  const std::vector<std::uint8_t> descriptor = ReportDescriptorOf(identity);
+  event.u.create2.rd_size = static_cast<std::uint16_t>(descriptor.size());
   event.u.create2.bus = BUS_USB;
   event.u.create2.vendor = identity.vendorId;
   event.u.create2.product = identity.productId;
-  std::copy(kReaderReportDescriptor.begin(), kReaderReportDescriptor.end(),
-            event.u.create2.rd_data);
+  std::copy(descriptor.begin(), descriptor.end(), event.u.create2.rd_data);
+  return event;
+}
+
+std::vector<KeyboardReport> KeyboardReportsFor(std::span<const KeyPress> presses) {
+  std::vector<KeyboardReport> reports;
+  for (const KeyPress& press : presses) {
+    reports.push_back({press.modifiers, 0, press.usage, 0, 0, 0, 0, 0});
+    reports.push_back({});
+  }
+  return reports;
+}
+
+uhid_event MakeInputEvent(const KeyboardReport& report) {
+  uhid_event event{};
+  event.type = UHID_INPUT2;
+  event.u.input2.size = static_cast<std::uint16_t>(report.size());
+  std::copy(report.begin(), report.end(), event.u.input2.data);
   return event;
 }
 
@@ -116,6 +143,15 @@ uhid_event UhidReader::answerGet(const uhid_get_report_req& request) {
   return reply;
 }
 
+std::vector<KeyboardReport> UhidReader::typeSwipe() {
+  std::u32string text;
+  for (const char byte : typedText_) text += static_cast<unsigned char>(byte);
+  const std::vector<KeyPress> presses = KeyPressesFor(text, model_.keyLayout);
+  log_("type " + std::to_string(text.size()) + " characters as " + std::to_string(presses.size()) +
+       " key presses");
+  return KeyboardReportsFor(presses);
+}
+
 namespace {
 
 bool WriteEvent(int fd, const uhid_event& event, std::string& error) {
@@ -145,16 +181,35 @@ bool ReadEvent(int fd, uhid_event& event, std::string& error) {
   return false;
 }
 
+// Reads what made a control file readable, so that one signal is one swipe: a signalfd gives one
+// record of 128 bytes per read, an eventfd its 8-byte count.
+void Drain(int fd) {
+  char buffer[128];
+  while (::read(fd, buffer, sizeof buffer) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
-bool ServeUhid(int uhidFd, int stopFd, const UhidIdentity& identity, UhidReader& reader,
+bool ServeUhid(int uhidFd, int stopFd, int typeFd, const UhidIdentity& identity, UhidReader& reader,
                std::string& error) {
   if (!WriteEvent(uhidFd, MakeCreateEvent(identity), error))
     return false;
+  using Clock = std::chrono::steady_clock;
+  std::deque<KeyboardReport> typing;
+  Clock::time_point nextReport = Clock::now();
   bool healthy = true;
   while (healthy) {
-    pollfd fds[2] = {{uhidFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // Reports to type keep the wait short; requests are answered in between.
+    int timeout = -1;
+    if (!typing.empty()) {
+      const auto wait =
+          std::chrono::ceil<std::chrono::milliseconds>(nextReport - Clock::now()).count();
+      timeout = static_cast<int>(std::max<decltype(wait)>(wait, 0));
+    }
+    pollfd fds[3] = {{uhidFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {typeFd, POLLIN, 0}};
+    const int ready = ::poll(fds, typeFd < 0 ? 2 : 3, timeout);
+    if (ready < 0) {
       if (errno == EINTR)
         continue;
       error = std::string("poll failed: ") + std::strerror(errno);
@@ -169,6 +224,20 @@ bool ServeUhid(int uhidFd, int stopFd, const UhidIdentity& identity, UhidReader&
       healthy = false;
       break;
     }
+    if (typeFd >= 0 && fds[2].revents != 0) {
+      Drain(typeFd);
+      const std::vector<KeyboardReport> swipe = reader.typeSwipe();
+      if (typing.empty())
+        nextReport = Clock::now();
+      typing.insert(typing.end(), swipe.begin(), swipe.end());
+    }
+    if (!typing.empty() && Clock::now() >= nextReport) {
+      healthy = WriteEvent(uhidFd, MakeInputEvent(typing.front()), error);
+      typing.pop_front();
+      nextReport = Clock::now() + kKeyboardReportInterval;
+    }
+    if (!healthy || !(fds[0].revents & POLLIN))
+      continue;
     uhid_event request;
     healthy = ReadEvent(uhidFd, request, error);
     if (!healthy)

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "device/ReportDescriptor.h"
 #include "tools/virtual-reader/ReaderJournal.h"
 #include "tools/virtual-reader/ReaderOptions.h"
 #include "tools/virtual-reader/UhidReader.h"
@@ -121,7 +122,7 @@ TEST_F(UhidReaderTest, ServeCreatesAnswersAndDestroysOnStop) {
 
   bool served = false;
   std::string error;
-  std::thread serving([&] { served = ServeUhid(device, stop, UhidIdentity{}, reader, error); });
+  std::thread serving([&] { served = ServeUhid(device, stop, -1, UhidIdentity{}, reader, error); });
   const auto receive = [&] {
     uhid_event event{};
     EXPECT_GT(::read(kernel, &event, sizeof event), 0);
@@ -163,6 +164,149 @@ TEST_F(UhidReaderTest, ServeCreatesAnswersAndDestroysOnStop) {
   for (const int fd : {kernel, device, stop}) ::close(fd);
 }
 
+// The keyboard collection sits before the reader's own, which stays as it was: the product still
+// counts the reader's 131-byte feature report, and a device without the keyboard is unchanged.
+TEST(UhidKeyboardTest, TheKeyboardCollectionLeavesTheFeatureReportAsItWas) {
+  const std::vector<std::uint8_t> plain = ReportDescriptorOf(UhidIdentity{});
+  EXPECT_EQ(plain, std::vector<std::uint8_t>(kReaderReportDescriptor.begin(),
+                                             kReaderReportDescriptor.end()));
+  UhidIdentity withKeyboard;
+  withKeyboard.keyboard = true;
+  const std::vector<std::uint8_t> both = ReportDescriptorOf(withKeyboard);
+  ASSERT_EQ(both.size(), kKeyboardReportDescriptor.size() + kReaderReportDescriptor.size());
+  EXPECT_TRUE(std::equal(kReaderReportDescriptor.begin(), kReaderReportDescriptor.end(),
+                         both.end() - static_cast<std::ptrdiff_t>(kReaderReportDescriptor.size())));
+  EXPECT_EQ(FeatureReportByteLength(both), std::optional<std::uint16_t>(131));
+  EXPECT_EQ(FeatureReportByteLength(plain), std::optional<std::uint16_t>(131));
+
+  const uhid_event create = MakeCreateEvent(withKeyboard);
+  EXPECT_EQ(std::vector<std::uint8_t>(create.u.create2.rd_data,
+                                      create.u.create2.rd_data + create.u.create2.rd_size),
+            both);
+}
+
+TEST(UhidKeyboardTest, EachPressIsAReportWithItsModifiersThenARelease) {
+  struct Case {
+    const char* what;
+    std::vector<KeyPress> presses;
+    std::vector<KeyboardReport> reports;
+  };
+  const KeyboardReport released{};
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}},
+      {"a plain key", {{0x00, 0x04}}, {{0x00, 0, 0x04, 0, 0, 0, 0, 0}, released}},
+      {"Shift and AltGr as the modifier byte says",
+       {{0x02, 0x1F}, {0x40, 0x27}, {0x42, 0x2D}},
+       {{0x02, 0, 0x1F, 0, 0, 0, 0, 0},
+        released,
+        {0x40, 0, 0x27, 0, 0, 0, 0, 0},
+        released,
+        {0x42, 0, 0x2D, 0, 0, 0, 0, 0},
+        released}},
+      {"the same key twice is released in between",
+       {{0x00, 0x2F}, {0x00, 0x2F}},
+       {{0x00, 0, 0x2F, 0, 0, 0, 0, 0}, released, {0x00, 0, 0x2F, 0, 0, 0, 0, 0}, released}},
+      {"a Japanese key beyond the usual range",
+       {{0x02, 0x87}},
+       {{0x02, 0, 0x87, 0, 0, 0, 0, 0}, released}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyboardReportsFor(c.presses), c.reports) << c.what;
+  }
+  const uhid_event input = MakeInputEvent({0x40, 0, 0x14, 0, 0, 0, 0, 0});
+  EXPECT_EQ(input.type, UHID_INPUT2);
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(input.u.input2.data, input.u.input2.data + input.u.input2.size),
+      (std::vector<std::uint8_t>{0x40, 0, 0x14, 0, 0, 0, 0, 0}));
+}
+
+// A swipe typed over a file that behaves like /dev/uhid: it goes through the table the host sent
+// with command 0x30, not the one the reader had before, and a request that arrives while it types
+// is still answered.
+TEST_F(UhidReaderTest, ServeTypesASwipeThroughTheTableTheHostSent) {
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+  const int kernel = sockets[0];
+  const int device = sockets[1];
+  const timeval timeout{5, 0};
+  ::setsockopt(kernel, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  const int stop = ::eventfd(0, EFD_CLOEXEC);
+  const int type = ::eventfd(0, EFD_CLOEXEC);
+  reader.setTypedText("aA@^\xff");
+  UhidIdentity identity;
+  identity.keyboard = true;
+
+  bool served = false;
+  std::string error;
+  std::thread serving([&] { served = ServeUhid(device, stop, type, identity, reader, error); });
+  const auto receive = [&] {
+    uhid_event event{};
+    EXPECT_GT(::read(kernel, &event, sizeof event), 0);
+    return event;
+  };
+  const auto send = [&](const uhid_event& event) {
+    EXPECT_EQ(::write(kernel, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+  };
+  EXPECT_EQ(receive().type, UHID_CREATE2);
+
+  // Block 1 of the table holds codes 64 to 127: '@' AltGr+Q, 'A' Shift+A, '^' a dead key, 'a' A.
+  std::vector<std::uint8_t> block = {0x00, 0x30, 0x01};
+  block.resize(3 + 128);
+  const auto entry = [&](char c, std::uint8_t modifier, std::uint8_t usage) {
+    block[3 + 2 * (c - 64)] = modifier;
+    block[3 + 2 * (c - 64) + 1] = usage;
+  };
+  entry('@', 6, 0x14);
+  entry('A', 1, 0x04);
+  entry('^', 16, 0x35);
+  entry('a', 0, 0x04);
+  send(SetRequest(1, block));
+  EXPECT_EQ(receive().type, UHID_SET_REPORT_REPLY);
+
+  const std::uint64_t one = 1;
+  ASSERT_EQ(::write(type, &one, sizeof one), 8);
+  std::vector<KeyboardReport> typed;
+  bool answered = false;
+  while (typed.size() < 10) {
+    const uhid_event event = receive();
+    if (event.type == UHID_INPUT2) {
+      ASSERT_EQ(event.u.input2.size, 8u);
+      KeyboardReport report;
+      std::copy_n(event.u.input2.data, 8, report.begin());
+      typed.push_back(report);
+      if (typed.size() == 3)
+        send(GetRequest(2));
+    } else {
+      ASSERT_EQ(event.type, UHID_GET_REPORT_REPLY);
+      EXPECT_EQ(event.u.get_report_reply.id, 2u);
+      answered = true;
+    }
+  }
+  const KeyboardReport released{};
+  // The character 0xFF has no entry: the reader types nothing for it.
+  EXPECT_EQ(typed, (std::vector<KeyboardReport>{{0x00, 0, 0x04, 0, 0, 0, 0, 0},
+                                                released,
+                                                {0x02, 0, 0x04, 0, 0, 0, 0, 0},
+                                                released,
+                                                {0x40, 0, 0x14, 0, 0, 0, 0, 0},
+                                                released,
+                                                {0x00, 0, 0x35, 0, 0, 0, 0, 0},
+                                                released,
+                                                {0x00, 0, 0x2C, 0, 0, 0, 0, 0},
+                                                released}));
+  if (!answered) {
+    const uhid_event reply = receive();
+    EXPECT_EQ(reply.type, UHID_GET_REPORT_REPLY);
+  }
+  EXPECT_NE(std::find(log.begin(), log.end(), "type 5 characters as 5 key presses"), log.end());
+
+  ASSERT_EQ(::write(stop, &one, sizeof one), 8);
+  EXPECT_EQ(receive().type, UHID_DESTROY);
+  serving.join();
+  EXPECT_TRUE(served) << error;
+  for (const int fd : {kernel, device, stop, type}) ::close(fd);
+}
+
 TEST(VirtualReaderOptionsTest, SettingsGivenOnTheCommandLineReachTheModel) {
   const std::vector<std::string> args = {
       "--firmware", "FW\\x20X", "--string", "13=\\x011234",
@@ -182,11 +326,21 @@ TEST(VirtualReaderOptionsTest, SettingsGivenOnTheCommandLineReachTheModel) {
   EXPECT_EQ(model.record[15], 0x10);
   EXPECT_EQ(options->identity.vendorId, 0x1234);
   EXPECT_EQ(options->identity.productId, ReaderProductId);
+  EXPECT_FALSE(options->identity.keyboard) << "a keyboard only with a text to type";
+  EXPECT_FALSE(options->typedText);
+
+  const std::vector<std::string> typing = {"--type", "a\\\\b\\x7e\\r"};
+  const std::optional<VirtualReaderOptions> typist = ParseVirtualReaderOptions(typing, error);
+  ASSERT_TRUE(typist) << error;
+  EXPECT_TRUE(typist->identity.keyboard);
+  EXPECT_EQ(typist->typedText, std::optional<std::string>("a\\b~\r"));
 
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--string", "14=x"},
                                               {"--record", "0102"},
                                               {"--firmware"},
                                               {"--string", "2=\\x4"},
+                                              {"--type", "\\q"},
+                                              {"--type"},
                                               {"--colour", "red"}}) {
     EXPECT_FALSE(ParseVirtualReaderOptions(bad, error)) << bad[0];
   }

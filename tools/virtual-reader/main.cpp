@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -42,13 +43,12 @@ class JournalFile {
   int fd_;
 };
 
-// SIGINT and SIGTERM as a readable file, so that the wait for uhid requests and the wait for a
-// stop are one poll and a signal can never slip in between them.
-int StopSignalFd() {
+// Signals as a readable file, so that the wait for uhid requests and the wait for a signal are
+// one poll and a signal can never slip in between them.
+int SignalFd(std::initializer_list<int> numbers) {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int number : numbers) sigaddset(&signals, number);
   if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0)
     return -1;
   return signalfd(-1, &signals, SFD_CLOEXEC);
@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  const int stopFd = StopSignalFd();
-  if (stopFd < 0) {
+  const int stopFd = SignalFd({SIGINT, SIGTERM});
+  // Without a text to type, SIGUSR1 keeps its usual meaning.
+  const int typeFd = options->typedText ? SignalFd({SIGUSR1}) : -1;
+  if (stopFd < 0 || (options->typedText && typeFd < 0)) {
     std::cerr << "krv-virtual-reader: cannot watch for signals: " << std::strerror(errno) << "\n";
     return 1;
   }
@@ -99,12 +101,18 @@ int main(int argc, char** argv) {
       journal
           ? krv::UhidReader::Sink([&journal](const std::string& line) { journal->append(line); })
           : krv::UhidReader::Sink());
+  if (options->typedText)
+    reader.setTypedText(*options->typedText);
   std::cout << "krv-virtual-reader: \"" << options->identity.name << "\" " << std::hex
             << options->identity.vendorId << ":" << options->identity.productId << std::dec
-            << ", firmware \"" << model.firmware << "\"; stop with Ctrl+C" << std::endl;
-  const bool clean = krv::ServeUhid(uhidFd, stopFd, options->identity, reader, error);
+            << ", firmware \"" << model.firmware << "\""
+            << (options->typedText ? ", types at each SIGUSR1" : "") << "; stop with Ctrl+C"
+            << std::endl;
+  const bool clean = krv::ServeUhid(uhidFd, stopFd, typeFd, options->identity, reader, error);
   ::close(uhidFd);
   ::close(stopFd);
+  if (typeFd >= 0)
+    ::close(typeFd);
   if (!clean) {
     std::cerr << "krv-virtual-reader: " << error << "\n";
     return 1;
