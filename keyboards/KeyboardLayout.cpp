@@ -2,6 +2,7 @@
 #include "keyboards/KeyboardLayout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -92,6 +93,32 @@ KeyMapTable KeyTableForLayout(const KeyboardLayout& layout) {
   table[2 * '\r'] = 0;
   table[2 * '\r' + 1] = kUsageEnter;
   return table;
+}
+
+KeyboardLayout LayoutTypedByTable(const KeyMapTable& table) {
+  KeyboardLayout layout;
+  for (std::size_t code = 32; code < 127; ++code) {
+    const std::uint8_t modifier = table[2 * code];
+    const std::uint8_t usage = table[2 * code + 1];
+    const bool dead = (modifier & 16) != 0;
+    std::size_t state = kShiftStates;
+    for (std::size_t s = 0; s < kShiftStates; ++s) {
+      if (ReaderModifier(static_cast<ShiftState>(s), dead) == modifier)
+        state = s;
+    }
+    if (usage == 0 || state == kShiftStates)
+      continue;
+    auto key = std::find_if(layout.keys.begin(), layout.keys.end(),
+                            [usage](const KeyboardKey& k) { return k.usage == usage; });
+    if (key == layout.keys.end()) {
+      layout.keys.push_back({usage, {}});
+      key = std::prev(layout.keys.end());
+    }
+    // Two characters on one key and state: the first keeps it, as a keyboard gives only one.
+    if (key->outputs[state].character == 0)
+      key->outputs[state] = {static_cast<char32_t>(code), dead};
+  }
+  return layout;
 }
 
 }  // namespace krv

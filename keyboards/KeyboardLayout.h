@@ -47,4 +47,8 @@ std::uint8_t ReaderModifier(ShiftState state, bool dead);
 // other code, and a character no key types, has no key (0, 0).
 KeyMapTable KeyTableForLayout(const KeyboardLayout& layout);
 
+// The keyboard a table was made for, as far as the table tells: each key types the characters
+// whose entries name it. Where a simulation must type but this computer's keyboard is unknown.
+KeyboardLayout LayoutTypedByTable(const KeyMapTable& table);
+
 }  // namespace krv

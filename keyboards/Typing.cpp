@@ -190,9 +190,7 @@ std::string Quoted(char32_t c) {
 }
 
 std::string Quoted(std::u32string_view text) {
-  std::string shown = "'";
-  for (const char32_t c : text) shown += Shown(c);
-  return shown + "'";
+  return "'" + ShownCharacters(text) + "'";
 }
 
 std::string Described(const SentKey& key, const KeyboardLayout& layout) {
@@ -453,6 +451,12 @@ std::vector<SwipeDifference> ExplainSwipe(std::u32string_view expected, std::u32
     }
   }
   return differences;
+}
+
+std::string ShownCharacters(std::u32string_view characters) {
+  std::string shown;
+  for (const char32_t c : characters) shown += Shown(c);
+  return shown;
 }
 
 std::string KeyName(std::uint8_t usage, const KeyboardLayout& layout) {

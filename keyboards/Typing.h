@@ -73,6 +73,11 @@ inline constexpr std::size_t kMaxAlignedCells = 1'000'000;
 std::vector<SwipeDifference> ExplainSwipe(std::u32string_view expected, std::u32string_view arrived,
                                           const KeyMapTable& table, const KeyboardLayout& layout);
 
+// Characters as the window shows them, so that the operator can find them in the setting boxes:
+// "<CR>", "<SP>", "<0x09>" for other control characters and "<U+2028>" for what is no character
+// the operator could see; the rest as themselves.
+std::string ShownCharacters(std::u32string_view characters);
+
 // A key as the operator finds it on this keyboard: what it types without modifiers, a letter key
 // by its upper case as its cap shows it ("Q", "1", "^"), or "Space", "Enter", "Tab", or "key 0x64"
 // when it types nothing.
