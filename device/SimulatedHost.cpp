@@ -245,4 +245,13 @@ bool SimulatedHost::getFeature(PlatformHandle handle, std::uint8_t* report, std:
   return ok;
 }
 
+std::vector<std::string> SimulatedHost::openPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& [handle, path] : handles_) {
+    if (std::find(paths.begin(), paths.end(), path) == paths.end())
+      paths.push_back(path);
+  }
+  return paths;
+}
+
 }  // namespace krv

@@ -86,6 +86,8 @@ class SimulatedHost : public HidPlatform {
   void clearLog() { log_.clear(); }
 
   std::size_t openHandles() const { return handles_.size(); }
+  // The paths of the interfaces a program holds open, once each.
+  std::vector<std::string> openPaths() const;
   std::size_t heldPreparsedData() const { return preparsed_.size(); }
   bool interfaceSetOpen() const { return setOpen_; }
   int eventsOpen() const { return events_; }

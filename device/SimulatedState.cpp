@@ -621,6 +621,14 @@ std::optional<TestCard> SimulatedState::Card(const std::string& path) const {
   return entry && entry->reader ? entry->card : std::nullopt;
 }
 
+std::optional<std::string> SimulatedState::OpenReaderPath() const {
+  for (const std::string& path : host_.openPaths()) {
+    if (Reader(path))
+      return path;
+  }
+  return std::nullopt;
+}
+
 OpenCheck SimulatedState::CheckOpen(const std::string& path) {
   const Interface* entry = Find(path);
   if (!entry || !host_.interfaces[entry->hostIndex].present)

@@ -56,6 +56,9 @@ class SimulatedState : public ReaderDirectory {
   // has none, where DefaultTestCard() stands in, or when no reader has that path. The card is not
   // the reader's memory: no command changes it, and Save leaves it in the file as written.
   std::optional<TestCard> Card(const std::string& path) const;
+  // The path of the reader a program has open now, the one its commands reach; nullopt when it
+  // has none open.
+  std::optional<std::string> OpenReaderPath() const;
 
   std::vector<HidInterface> Interfaces() override;
   OpenCheck CheckOpen(const std::string& path) override;
