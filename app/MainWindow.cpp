@@ -42,6 +42,7 @@
 #include "keyboards/Keyboards.h"
 #include "settings/LayoutCheck.h"
 #include "settings/ReaderReadBack.h"
+#include "settings/SwipeTest.h"
 
 namespace krv {
 
@@ -365,9 +366,15 @@ void MainWindow::BuildOutsideTabs() {
   // One line high: a scroll bar would not fit beside it.
   txtFirmware_ =
       MakeMultiLine(AddControl<QPlainTextEdit>(this, "txtFirmware"), Qt::ScrollBarAlwaysOff);
-  txtFirmware_->setGeometry(Twips(1200, 6000, 9015, 375));
+  txtFirmware_->setGeometry(Twips(1200, 6000, 7155, 375));
   txtFirmware_->setReadOnly(true);
   SetBase(txtFirmware_, kPaneGrey);
+
+  // Beside the firmware, which is one short line: the row of commands below is full.
+  QPushButton* swipeTest = AddButton(this, "cmdSwipeTest", QStringLiteral("Swipe test..."),
+                                     Twips(8475, 6000, 1740, 375));
+  swipeTest->setAccessibleDescription(QStringLiteral(
+      "Shows what a swiped card types on this computer and why a character differs"));
 
   AddLabel(this, "Label13", QStringLiteral("Message:"), Twips(120, 5160, 1050, kLabelHeight))
       ->setBuddy(info_);
@@ -606,6 +613,7 @@ void MainWindow::ConnectEvents() {
   onClick("Command15", &MainWindow::SelectKeyFile);
   onClick("cmdThisKeyboard", &MainWindow::MakeThisKeyboardLayout);
   onClick("CmdASCIITable", &MainWindow::AsciiTable);
+  onClick("cmdSwipeTest", &MainWindow::SwipeTest);
   onClick("uxOpenSettingFile", &MainWindow::OpenSettingFile);
   onClick("uxSaveSettings", &MainWindow::SaveSettingFile);
   // However an option comes to be checked (a click, Space, an arrow key, a screen reader's Toggle,
@@ -940,6 +948,7 @@ void MainWindow::UpdateSettings() {
     return;
   }
   ShowMessage(true, QString::fromLatin1(kUpdateFinished));
+  lastSentTable_ = keyTables_.chosen(form.languageIndex);
   // Whether the reader kept what it was sent shows otherwise only at the station, as wrong data.
   // The reads come after every report of Update, and a failed one is told, never taken for a
   // failed Update.
@@ -961,8 +970,89 @@ void MainWindow::UpdateKeyLayout() {
   const ReaderOutcome outcome =
       krv::UpdateKeyLayout(usb_, keyTables_, languageIndex_, KeyFilePath(), files);
   unsetCursor();
-  if (!outcome.ok())
+  if (!outcome.ok()) {
     ShowProblem(outcome.problem);
+    return;
+  }
+  lastSentTable_ = keyTables_.chosen(languageIndex_);
+}
+
+void MainWindow::SwipeTest() {
+  SwipeTestCase test;
+  if (lastSentTable_) {
+    test.table = *lastSentTable_;
+    test.tableSource = "the table the last Update sent";
+  } else {
+    // The reader may hold anything then; the table Update would send is the best guess.
+    test.table = keyTables_.chosen(languageIndex_);
+    test.tableSource = "the table Update would send, as none was sent since the window opened";
+  }
+  for (const LayoutProblem& problem : CheckLayout(ReadSettingsForm(), test.table))
+    test.knownUntypable.push_back(problem.character == "<SP>" ? " " : problem.character);
+  std::string error;
+  const std::optional<FoundKeyboard> keyboard = findKeyboard_(error);
+  if (keyboard) {
+    test.keyboard = keyboard->layout;
+    test.keyboardName = keyboard->keyboard;
+  } else {
+    test.keyboardProblem = error;
+  }
+  SwipeTestDialog dialog(test, swipeExpected_, this);
+  if (simulatedSwiper_) {
+    dialog.SetSimulatedSwipe([this, &keyboard]() {
+      SwipeTestDialog::SimulatedSwipe swipe;
+      std::string problem;
+      const std::optional<ReaderKeys> keys = simulatedSwiper_(problem);
+      if (!keys) {
+        swipe.problem = "The simulated reader typed nothing: " + problem;
+        return swipe;
+      }
+      // Without this computer's keyboard the keys land as on the keyboard the English table is
+      // made for.
+      const KeyboardLayout layout =
+          keyboard ? keyboard->layout : LayoutTypedByTable(BuiltInEnglishKeyTable());
+      swipe.typed = TypeOnKeyboard(keys->presses, layout);
+      swipe.intended = keys->intended;
+      return swipe;
+    });
+  }
+  dialog.SetLayoutTest(
+      {.begin = [this](std::string& problem) -> std::optional<std::u32string> {
+         if (!usb_.IsReaderOpen()) {
+           problem = "No reader is connected: connect one, then test every character.";
+           return std::nullopt;
+         }
+         if (!WriteEveryPrintableCharacter(usb_)) {
+           problem =
+               "The test characters could not be written to the reader. Connect again "
+               "and press Update, so that it surely holds your settings.";
+           return std::nullopt;
+         }
+         return EveryPrintableCharacter();
+       },
+       .end = [this]() -> std::string { return WriteOperatorsSettingsBack(); }});
+  showSwipeTest_(dialog);
+}
+
+std::string MainWindow::WriteOperatorsSettingsBack() {
+  // The operator's fields were never touched: Update sends them as they stand.
+  setCursor(Qt::WaitCursor);
+  WindowLayoutFileHost files(prompter_);
+  const SettingsForm form = ReadSettingsForm();
+  const ReaderOutcome outcome = UpdateReader(usb_, form, keyTables_, KeyFilePath(), files);
+  unsetCursor();
+  if (!outcome.ok()) {
+    const std::string text =
+        "Writing your settings back after the test failed: " + outcome.problem +
+        " The reader may still type every printable character before each card: press Update "
+        "to write your settings again.";
+    ShowProblem(text);
+    return text;
+  }
+  lastSentTable_ = keyTables_.chosen(form.languageIndex);
+  const std::string text = "Your settings were written back to the reader with Update.";
+  ShowMessage(true, QString::fromStdString(text) + QStringLiteral("\r\n"));
+  return text;
 }
 
 void MainWindow::SelectKeyFile() {
@@ -1228,6 +1318,7 @@ void MainWindow::SetTabOrder() {
   }
   chain.push_back(info_);
   chain.push_back(txtFirmware_);
+  chain.push_back(findChild<QPushButton*>(QStringLiteral("cmdSwipeTest")));
   for (const char* name : {"Command14", "uxRestoreMsrSettings", "uxOpenSettingFile",
                            "uxSaveSettings", "Command_card", "CmdASCIITable", "Command13"})
     chain.push_back(findChild<QPushButton*>(QString::fromLatin1(name)));

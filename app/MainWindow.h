@@ -14,10 +14,13 @@
 
 #include "app/ReadModeLock.h"
 #include "app/dialogs/AsciiTableDialog.h"
+#include "app/dialogs/SwipeTestDialog.h"
 #include "device/USBIO.h"
 #include "files/Prompter.h"
 #include "files/ShippedFiles.h"
 #include "jis2lock/UserStorePasswordEntry.h"
+#include "keyboards/Keyboards.h"
+#include "keyboards/Typing.h"
 #include "settings/SettingsForm.h"
 #include "settings/UpdateRestore.h"
 
@@ -120,6 +123,23 @@ class MainWindow : public QWidget {
   void AsciiTable();
   void SetShowAsciiTable(ShowAsciiTable show) { showAsciiTable_ = std::move(show); }
 
+  // The swipe test, and how it shows its dialog (tests drive it).
+  void SwipeTest();
+  void SetShowSwipeTest(ShowSwipeTest show) { showSwipeTest_ = std::move(show); }
+  // Update with the operator's fields after the whole-layout test; what it says of the outcome.
+  std::string WriteOperatorsSettingsBack();
+  // Where the swipe test finds this computer's keyboard (tests give one of their own).
+  using FindKeyboard = std::function<std::optional<FoundKeyboard>(std::string& error)>;
+  void SetFindKeyboard(FindKeyboard find) { findKeyboard_ = std::move(find); }
+  // A simulated reader's swipe: the keys the connected reader presses for its test card and the
+  // characters they stand for; nullopt with `problem` when it has none to give.
+  struct ReaderKeys {
+    std::vector<KeyPress> presses;
+    std::u32string intended;
+  };
+  using SimulatedSwiper = std::function<std::optional<ReaderKeys>(std::string& problem)>;
+  void SetSimulatedSwiper(SimulatedSwiper swiper) { simulatedSwiper_ = std::move(swiper); }
+
   // Every control of the window in the order they were designed, timer and lines included; the
   // tabs not shown yet are built first.
   const std::vector<QObject*>& Controls();
@@ -198,6 +218,13 @@ class MainWindow : public QWidget {
   std::optional<bool> controlsEnabled_;
   QWidget* currentField_ = nullptr;
   ShowAsciiTable showAsciiTable_ = ShowAsciiTableModally;
+  ShowSwipeTest showSwipeTest_ = ShowSwipeTestModally;
+  FindKeyboard findKeyboard_ = FindThisComputersKeyboard;
+  SimulatedSwiper simulatedSwiper_;
+  // The table the reader was last sent from this window, which is the one it types with.
+  std::optional<KeyMapTable> lastSentTable_;
+  // What the operator expects a test card to give, kept while the window is open.
+  QString swipeExpected_;
   CommandEnded commandEnded_;
   bool commandRunning_ = false;
   // Set while the window itself checks a read-mode option for the values it shows (a settings

@@ -5,8 +5,12 @@
 #include <QStringList>
 #include <iostream>
 
+#include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "device/ReaderSwipe.h"
 #include "device/SimulatedState.h"
+#include "keyboards/Typing.h"
+#include "notation/CodePage.h"
 
 namespace krv {
 namespace {
@@ -46,8 +50,31 @@ std::optional<int> RunOnSimulatedReaders(QApplication& app, const QStringList& a
       std::cerr << "krvconfig: " << *unsaved << '\n';
     return unsaved;
   };
+  // The swipe test's simulated swipe: the connected reader types its test card with the table
+  // it was last sent.
+  const auto swipes = [&state](MainWindow& window) {
+    window.SetSimulatedSwiper([&state](std::string& why) -> std::optional<MainWindow::ReaderKeys> {
+      const std::optional<std::string> open = state.OpenReaderPath();
+      if (!open) {
+        why = "no reader is connected: press Connect first.";
+        return std::nullopt;
+      }
+      const ReaderModel& reader = *state.Reader(*open);
+      MainWindow::ReaderKeys keys;
+      for (const char byte : SwipeText(reader, state.Card(*open).value_or(DefaultTestCard())))
+        keys.intended += codepage::ToChar(static_cast<std::uint8_t>(byte));
+      keys.presses = KeyPressesFor(keys.intended, reader.keyLayout);
+      if (keys.presses.empty()) {
+        why =
+            "its layout table has no key for anything it would type: press Update to send it "
+            "one.";
+        return std::nullopt;
+      }
+      return keys;
+    });
+  };
   const int status = Startup::Run(app, state.platform(), &state, store, programFolder,
-                                  Startup::ShippedFolders(programFolder), save);
+                                  Startup::ShippedFolders(programFolder), save, swipes);
   // Whatever a failed save left unsaved is tried once more.
   if (const std::optional<std::string> unsaved = state.Save()) {
     std::cerr << "krvconfig: " << *unsaved << '\n';

@@ -31,7 +31,8 @@ krv::ShippedFileFolders ShippedFolders(const QString& programFolder) {
 
 int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* readers,
         krv::UserStore& store, const QString& programFolder, krv::ShippedFileFolders shippedFolders,
-        std::function<std::optional<std::string>()> commandEnded) {
+        std::function<std::optional<std::string>()> commandEnded,
+        const std::function<void(krv::MainWindow&)>& prepare) {
   krv::FinishFontConfigWarmUp();
   krv::QtPauser pauser;
   krv::USBIO usb(platform, pauser);
@@ -41,6 +42,8 @@ int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* rea
   prompter.SetParent(&window);
   window.SetReaderDirectory(readers);
   window.SetCommandEnded(std::move(commandEnded));
+  if (prepare)
+    prepare(window);
   app.setQuitOnLastWindowClosed(true);
   window.show();
   return app.exec();

@@ -12,6 +12,7 @@ class QApplication;
 
 namespace krv {
 class HidPlatform;
+class MainWindow;
 class ReaderDirectory;
 class UserStore;
 }  // namespace krv
@@ -27,11 +28,13 @@ int Main(int argc, char** argv);
 // looked into (null: the box says only that none was found). `shippedFolders` is where the window
 // looks for its default settings file and the German layout file (none given: the program's
 // folder alone). `commandEnded` is called as each of the window's commands ends (see
-// MainWindow::SetCommandEnded). Returns when the window has been closed.
+// MainWindow::SetCommandEnded). `prepare` gets the window before it is shown. Returns when the
+// window has been closed.
 int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* readers,
         krv::UserStore& store, const QString& programFolder,
         krv::ShippedFileFolders shippedFolders = {},
-        std::function<std::optional<std::string>()> commandEnded = {});
+        std::function<std::optional<std::string>()> commandEnded = {},
+        const std::function<void(krv::MainWindow&)>& prepare = {});
 
 // Where an installed program looks for the files shipped with it, in order: the program's folder
 // (portable use, a build folder), the operator's configuration folder (~/.config/krvconfig), the

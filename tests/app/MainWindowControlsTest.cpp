@@ -42,6 +42,7 @@ const std::vector<DesignedControl> kDesign = {
     {"Command13", "QPushButton", kOutside, "Exit"},
     {"info", "QPlainTextEdit", kOutside, ""},
     {"txtFirmware", "QPlainTextEdit", kOutside, ""},
+    {"cmdSwipeTest", "QPushButton", kOutside, "Swipe test..."},
     {"Label13", "QLabel", kOutside, "Message:"},
     {"Label29", "QLabel", kOutside, "Firmware:"},
     {"uxTab", "QTabWidget", kOutside, ""},
@@ -316,7 +317,8 @@ TEST_F(ControlsTest, SizesAndPlacesFollowTheDesignAtTheScreensResolution) {
   EXPECT_EQ(window->size(), QSize(Px(10290, dx), Px(7080, dy)));
   EXPECT_EQ(Find(QStringLiteral("uxTab"))->geometry(), rect(120, 120, 9975, 4815));
   EXPECT_EQ(Find(QStringLiteral("info"))->geometry(), rect(1200, 5160, 9015, 735));
-  EXPECT_EQ(Find(QStringLiteral("txtFirmware"))->geometry(), rect(1200, 6000, 9015, 375));
+  EXPECT_EQ(Find(QStringLiteral("txtFirmware"))->geometry(), rect(1200, 6000, 7155, 375));
+  EXPECT_EQ(Find(QStringLiteral("cmdSwipeTest"))->geometry(), rect(8475, 6000, 1740, 375));
 
   int previousRight = -1;
   for (const char* name : {"Command14", "uxRestoreMsrSettings", "uxOpenSettingFile",

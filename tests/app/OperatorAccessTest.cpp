@@ -19,6 +19,7 @@
 #include "app/dialogs/AsciiTableDialog.h"
 #include "app/dialogs/ChangePasswordDialog.h"
 #include "app/dialogs/ReadModePasswordDialog.h"
+#include "app/dialogs/SwipeTestDialog.h"
 #include "jis2lock/Jis2PasswordStore.h"
 #include "tests/app/AppFixture.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
@@ -138,15 +139,35 @@ TEST_F(OperatorAccessTest, EachDialogNamesEveryControl) {
   ChangePasswordDialog change(window.get());
   change.show();
   ExpectEveryControlNamedOnce(&change, "change password");
+  QString expected;
+  SwipeTestDialog swipe(SwipeTestCase{}, expected, window.get());
+  swipe.SetSimulatedSwipe([] { return SwipeTestDialog::SimulatedSwipe{}; });
+  swipe.show();
+  ExpectEveryControlNamedOnce(&swipe, "swipe test");
 }
 
 TEST_F(OperatorAccessTest, TabFollowsTheReadingOrder) {
-  EXPECT_EQ(TabChain(),
-            (std::vector<QString>{"package_prefix_01", "package_suffix_01", "language(0)",
-                                  "language(1)", "txtOKPrefix_01", "txtFailedPrefix_01", "tk1_mode",
-                                  "output_order", "tk2_mode", "jis2_mode", "info", "txtFirmware",
-                                  "Command14", "uxRestoreMsrSettings", "uxOpenSettingFile",
-                                  "uxSaveSettings", "Command_card", "CmdASCIITable", "Command13"}));
+  const std::vector<QString> general = {"package_prefix_01",
+                                        "package_suffix_01",
+                                        "language(0)",
+                                        "language(1)",
+                                        "txtOKPrefix_01",
+                                        "txtFailedPrefix_01",
+                                        "tk1_mode",
+                                        "output_order",
+                                        "tk2_mode",
+                                        "jis2_mode",
+                                        "info",
+                                        "txtFirmware",
+                                        "cmdSwipeTest",
+                                        "Command14",
+                                        "uxRestoreMsrSettings",
+                                        "uxOpenSettingFile",
+                                        "uxSaveSettings",
+                                        "Command_card",
+                                        "CmdASCIITable",
+                                        "Command13"};
+  EXPECT_EQ(TabChain(), general);
   Tabs()->setCurrentIndex(2);
   const std::vector<QString> jis2 = TabChain();
   const auto at = [&](const char* name) {

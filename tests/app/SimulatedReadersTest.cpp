@@ -3,6 +3,7 @@
 // is in the file as each command ends, beside what other programs saved there meanwhile.
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include "app/SimulatedReaders.h"
 #include "files/FileLock.h"
+#include "keyboards/KeyboardLayout.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {
@@ -154,6 +156,73 @@ TEST_F(SimulatedReadersTest, AnUpdateIsSavedAsItEndsBesideWhatAnotherProgramSave
     EXPECT_EQ(state["readers"][0]["strings"][4], "from the window");
     EXPECT_EQ(state["readers"][1]["strings"][0], "from krvctl");
   }
+}
+
+// The swipe test on a simulated reader: after Update the reader types its test card through the
+// table it was sent and this computer's keyboard; a keyboard the table was not made for shows in
+// the explanations; the whole-layout test writes its characters, compares the swipe with them and
+// puts the operator's settings back.
+TEST_F(SimulatedReadersTest, TheSwipeTestRunsEndToEndOnASimulatedReader) {
+  WriteState({{"readers", {{{"path", "sim:a"}, {"card", {{"track2", "12345=99"}}}}}}});
+  struct Swipe {
+    QString result;
+    QString expected;
+  };
+  std::vector<Swipe> swipes;
+  QString layoutResult, prefixAfter;
+  bool updated = false;
+  QTimer::singleShot(0, [&] {
+    MainWindow* shown = ConnectedWindow();
+    ASSERT_NE(shown, nullptr);
+    updated = UpdateWith(*shown, QStringLiteral("T2:"));
+    const auto swipe = [&](const KeyMapTable& keyboardOf) {
+      shown->SetFindKeyboard([keyboardOf](std::string&) -> std::optional<FoundKeyboard> {
+        return FoundKeyboard{"test", "the test", LayoutTypedByTable(keyboardOf)};
+      });
+      shown->SetShowSwipeTest([&](SwipeTestDialog& dialog) {
+        dialog.findChild<QAbstractButton*>(QStringLiteral("cmdSimulatedSwipe"))->click();
+        dialog.EndSwipe();
+        swipes.push_back(
+            {dialog.Result(), dialog.findChild<QLineEdit*>(QStringLiteral("txtExpected"))->text()});
+      });
+      shown->findChild<QAbstractButton*>(QStringLiteral("cmdSwipeTest"))->click();
+    };
+    swipe(BuiltInEnglishKeyTable());
+    // The English table on a German keyboard: the sentinels come out as other characters.
+    swipe(BuiltInOthersKeyTable());
+    shown->SetShowSwipeTest([&](SwipeTestDialog& dialog) {
+      dialog.findChild<QAbstractButton*>(QStringLiteral("cmdLayoutTest"))->click();
+      dialog.findChild<QAbstractButton*>(QStringLiteral("cmdSimulatedSwipe"))->click();
+      dialog.EndSwipe();
+      layoutResult = dialog.Result();
+    });
+    shown->SetFindKeyboard([](std::string&) -> std::optional<FoundKeyboard> {
+      return FoundKeyboard{"test", "the test", LayoutTypedByTable(BuiltInEnglishKeyTable())};
+    });
+    shown->findChild<QAbstractButton*>(QStringLiteral("cmdSwipeTest"))->click();
+    prefixAfter =
+        MainWindow::ControlText(shown->findChild<QObject*>(QStringLiteral("package_prefix_01")));
+    shown->close();
+  });
+  EXPECT_EQ(Run({QStringLiteral("krvconfig"), QStringLiteral("--simulated"), StateFile()}), 0);
+  ASSERT_TRUE(updated);
+  ASSERT_EQ(swipes.size(), 2u);
+  // The factory settings read Track 2 only, with its prefix and the package suffix's Enter.
+  EXPECT_TRUE(swipes[0].expected.contains(QStringLiteral("T2:;12345=99?")))
+      << swipes[0].expected.toStdString();
+  EXPECT_TRUE(swipes[0].result.contains(QStringLiteral("Every character arrived as expected")))
+      << swipes[0].result.toStdString();
+  EXPECT_TRUE(swipes[1].result.contains(QStringLiteral("the table was made for another keyboard")))
+      << swipes[1].result.toStdString();
+  EXPECT_TRUE(layoutResult.contains(QStringLiteral("Every character arrived as expected")))
+      << layoutResult.toStdString();
+  EXPECT_TRUE(layoutResult.endsWith(
+      QStringLiteral("Your settings were written back to the reader with Update.")))
+      << layoutResult.toStdString();
+  EXPECT_EQ(prefixAfter, "");
+  // The reader holds the operator's settings again, not the test characters.
+  EXPECT_EQ(ReadState()["readers"][0]["strings"][0], "");
+  EXPECT_EQ(ReadState()["readers"][0]["strings"][4], "T2:");
 }
 
 // krvconfig --simulated looks into its own readers when the search finds none, as the window on
