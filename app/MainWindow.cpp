@@ -937,18 +937,24 @@ void MainWindow::RestoreSettings() {
   ShowMessage(true, QString::fromLatin1(kRestoreFinished));
 }
 
-void MainWindow::UpdateSettings() {
+ReaderOutcome MainWindow::SendFieldsToReader(const SettingsForm& form) {
   setCursor(Qt::WaitCursor);
   WindowLayoutFileHost files(prompter_);
-  const SettingsForm form = ReadSettingsForm();
   const ReaderOutcome outcome = UpdateReader(usb_, form, keyTables_, KeyFilePath(), files);
   unsetCursor();
+  if (outcome.ok())
+    lastSentTable_ = keyTables_.chosen(form.languageIndex);
+  return outcome;
+}
+
+void MainWindow::UpdateSettings() {
+  const SettingsForm form = ReadSettingsForm();
+  const ReaderOutcome outcome = SendFieldsToReader(form);
   if (!outcome.ok()) {
     ShowProblem(outcome.problem);
     return;
   }
   ShowMessage(true, QString::fromLatin1(kUpdateFinished));
-  lastSentTable_ = keyTables_.chosen(form.languageIndex);
   // Whether the reader kept what it was sent shows otherwise only at the station, as wrong data.
   // The reads come after every report of Update, and a failed one is told, never taken for a
   // failed Update.
@@ -1036,11 +1042,7 @@ void MainWindow::SwipeTest() {
 
 std::string MainWindow::WriteOperatorsSettingsBack() {
   // The operator's fields were never touched: Update sends them as they stand.
-  setCursor(Qt::WaitCursor);
-  WindowLayoutFileHost files(prompter_);
-  const SettingsForm form = ReadSettingsForm();
-  const ReaderOutcome outcome = UpdateReader(usb_, form, keyTables_, KeyFilePath(), files);
-  unsetCursor();
+  const ReaderOutcome outcome = SendFieldsToReader(ReadSettingsForm());
   if (!outcome.ok()) {
     const std::string text =
         "Writing your settings back after the test failed: " + outcome.problem +
@@ -1049,7 +1051,6 @@ std::string MainWindow::WriteOperatorsSettingsBack() {
     ShowProblem(text);
     return text;
   }
-  lastSentTable_ = keyTables_.chosen(form.languageIndex);
   const std::string text = "Your settings were written back to the reader with Update.";
   ShowMessage(true, QString::fromStdString(text) + QStringLiteral("\r\n"));
   return text;

@@ -128,6 +128,8 @@ class MainWindow : public QWidget {
   void SetShowSwipeTest(ShowSwipeTest show) { showSwipeTest_ = std::move(show); }
   // Update with the operator's fields after the whole-layout test; what it says of the outcome.
   std::string WriteOperatorsSettingsBack();
+  // Update's sending, which remembers the table the reader then types with.
+  ReaderOutcome SendFieldsToReader(const SettingsForm& form);
   // Where the swipe test finds this computer's keyboard (tests give one of their own).
   using FindKeyboard = std::function<std::optional<FoundKeyboard>(std::string& error)>;
   void SetFindKeyboard(FindKeyboard find) { findKeyboard_ = std::move(find); }
