@@ -12,6 +12,8 @@ namespace {
 
 constexpr char32_t kCarriageReturn = 13;
 
+constexpr std::size_t kMostDifferenceLines = 100;
+
 std::string Quoted(std::u32string_view characters) {
   return "'" + ShownCharacters(characters) + "'";
 }
@@ -125,7 +127,14 @@ std::vector<std::string> SwipeTestReport(const SwipeTestCase& test) {
     lines.push_back("This computer's keyboard could not be read (" + test.keyboardProblem +
                     "): the differences are shown without their causes.");
   }
+  // Text pasted into the box by mistake may differ everywhere; a list the operator cannot read
+  // would only keep the window busy.
+  const std::size_t listed = lines.size();
   for (std::size_t i = 0; i < differences.size(); ++i) {
+    if (lines.size() - listed == kMostDifferenceLines) {
+      lines.push_back("... and more: the rest is not listed.");
+      break;
+    }
     const SwipeDifference& difference = differences[i];
     // A run of characters that came from nowhere (a prefix the operator did not expect, say) is
     // one line, not one per character.

@@ -86,6 +86,14 @@ TEST(SwipeReport, TheWholeLayoutTestComparesOnlyTheStartOfWhatArrived) {
   }
 }
 
+TEST(SwipeReport, APasteThatDiffersEverywhereListsAHundredLines) {
+  const std::vector<std::string> lines = SwipeTestReport(
+      EnglishOnItsKeyboard(std::u32string(100000, U'a'), std::u32string(100000, U'b')));
+  EXPECT_TRUE(HasLine(lines, "100000 characters did not arrive as expected")) << lines[2];
+  EXPECT_EQ(lines.back(), "... and more: the rest is not listed.");
+  EXPECT_LE(lines.size(), 104u);
+}
+
 TEST(SwipeReport, WithoutThisKeyboardTheDifferencesAreShownWithoutCauses) {
   SwipeTestCase test = EnglishOnItsKeyboard(U"ab", U"aX");
   test.keyboard.reset();
