@@ -416,8 +416,20 @@ echo "== starting Wine in $WINEPREFIX"
 # Started before any test, and kept running: otherwise the first program to need Wine starts it,
 # its helper processes inherit ctest's output pipe, and tests stall or hang.
 mkdir -p "$WINEPREFIX"
-wineserver -p
-"$wine64_loader" wineboot --init </dev/null >/dev/null 2>&1
+# Either step failing once ended the whole stage without a word (seen once on a busy machine):
+# each is tried again, and a second failure is said before the stage ends.
+start_wine() {
+  wineserver -p && "$wine64_loader" wineboot --init </dev/null >/dev/null 2>&1
+}
+if ! start_wine; then
+  echo "Wine did not start in $WINEPREFIX; trying once more" >&2
+  wineserver -k >/dev/null 2>&1 || true
+  sleep 2
+  if ! start_wine; then
+    echo "Wine did not start in $WINEPREFIX (wineserver -p, then wineboot --init)" >&2
+    exit 1
+  fi
+fi
 # Wine starts its desktop process for the first program with a window and ends it a few seconds
 # after the last such program. Started by a window test, it would inherit ctest's output pipe,
 # and that test would last until it ended (about 20 s more). Started here, outside ctest, it
