@@ -42,6 +42,37 @@ std::vector<std::uint8_t> ReplyBytes(const uhid_event& reply) {
   return {r.data, r.data + r.size};
 }
 
+// A file that behaves like /dev/uhid (one event per read and write): `kernel` is the kernel's end,
+// `device` the reader's, with the stop and type signals beside them.
+struct FakeUhid {
+  int kernel = -1;
+  int device = -1;
+  int stop = ::eventfd(0, EFD_CLOEXEC);
+  int type = ::eventfd(0, EFD_CLOEXEC);
+
+  FakeUhid() {
+    int sockets[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+    kernel = sockets[0];
+    device = sockets[1];
+    const timeval timeout{5, 0};
+    ::setsockopt(kernel, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  }
+  FakeUhid(const FakeUhid&) = delete;
+  FakeUhid& operator=(const FakeUhid&) = delete;
+  ~FakeUhid() {
+    for (const int fd : {kernel, device, stop, type}) ::close(fd);
+  }
+  uhid_event receive() const {
+    uhid_event event{};
+    EXPECT_GT(::read(kernel, &event, sizeof event), 0);
+    return event;
+  }
+  void send(const uhid_event& event) const {
+    EXPECT_EQ(::write(kernel, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+  }
+};
+
 class UhidReaderTest : public ::testing::Test {
  protected:
   ReaderModel model;
@@ -112,25 +143,14 @@ TEST_F(UhidReaderTest, EventsWithoutAReplyAreLeftUnanswered) {
 // device is created with the reader's identity and descriptor, requests are answered in turn, and
 // a stop destroys the device.
 TEST_F(UhidReaderTest, ServeCreatesAnswersAndDestroysOnStop) {
-  int sockets[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
-  const int kernel = sockets[0];
-  const int device = sockets[1];
-  const timeval timeout{5, 0};
-  ::setsockopt(kernel, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  const int stop = ::eventfd(0, EFD_CLOEXEC);
-
+  const FakeUhid uhid;
+  const int stop = uhid.stop;
   bool served = false;
   std::string error;
-  std::thread serving([&] { served = ServeUhid(device, stop, -1, UhidIdentity{}, reader, error); });
-  const auto receive = [&] {
-    uhid_event event{};
-    EXPECT_GT(::read(kernel, &event, sizeof event), 0);
-    return event;
-  };
-  const auto send = [&](const uhid_event& event) {
-    EXPECT_EQ(::write(kernel, &event, sizeof event), static_cast<ssize_t>(sizeof event));
-  };
+  std::thread serving(
+      [&] { served = ServeUhid(uhid.device, stop, -1, UhidIdentity{}, reader, error); });
+  const auto receive = [&] { return uhid.receive(); };
+  const auto send = [&](const uhid_event& event) { uhid.send(event); };
 
   const uhid_event create = receive();
   EXPECT_EQ(create.type, UHID_CREATE2);
@@ -161,7 +181,6 @@ TEST_F(UhidReaderTest, ServeCreatesAnswersAndDestroysOnStop) {
   EXPECT_EQ(receive().type, UHID_DESTROY);
   serving.join();
   EXPECT_TRUE(served) << error;
-  for (const int fd : {kernel, device, stop}) ::close(fd);
 }
 
 // The keyboard collection sits before the reader's own, which stays as it was: the product still
@@ -224,29 +243,19 @@ TEST(UhidKeyboardTest, EachPressIsAReportWithItsModifiersThenARelease) {
 // with command 0x30, not the one the reader had before, and a request that arrives while it types
 // is still answered.
 TEST_F(UhidReaderTest, ServeTypesASwipeThroughTheTableTheHostSent) {
-  int sockets[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
-  const int kernel = sockets[0];
-  const int device = sockets[1];
-  const timeval timeout{5, 0};
-  ::setsockopt(kernel, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  const int stop = ::eventfd(0, EFD_CLOEXEC);
-  const int type = ::eventfd(0, EFD_CLOEXEC);
+  const FakeUhid uhid;
+  const int stop = uhid.stop;
+  const int type = uhid.type;
   reader.setTypedText("aA@^\xff");
   UhidIdentity identity;
   identity.keyboard = true;
 
   bool served = false;
   std::string error;
-  std::thread serving([&] { served = ServeUhid(device, stop, type, identity, reader, error); });
-  const auto receive = [&] {
-    uhid_event event{};
-    EXPECT_GT(::read(kernel, &event, sizeof event), 0);
-    return event;
-  };
-  const auto send = [&](const uhid_event& event) {
-    EXPECT_EQ(::write(kernel, &event, sizeof event), static_cast<ssize_t>(sizeof event));
-  };
+  std::thread serving(
+      [&] { served = ServeUhid(uhid.device, stop, type, identity, reader, error); });
+  const auto receive = [&] { return uhid.receive(); };
+  const auto send = [&](const uhid_event& event) { uhid.send(event); };
   EXPECT_EQ(receive().type, UHID_CREATE2);
 
   // Block 1 of the table holds codes 64 to 127: '@' AltGr+Q, 'A' Shift+A, '^' a dead key, 'a' A.
@@ -304,7 +313,6 @@ TEST_F(UhidReaderTest, ServeTypesASwipeThroughTheTableTheHostSent) {
   EXPECT_EQ(receive().type, UHID_DESTROY);
   serving.join();
   EXPECT_TRUE(served) << error;
-  for (const int fd : {kernel, device, stop, type}) ::close(fd);
 }
 
 TEST(VirtualReaderOptionsTest, SettingsGivenOnTheCommandLineReachTheModel) {
