@@ -438,12 +438,20 @@ fi
 
 if ((built64)); then run_tests win64; fi
 
+# Written only when every 32-bit test passed here: the VM stage then needs not run them again
+# under software emulation (.ci/wine-vm.sh).
+host_tests_record=$build_root/win32/host-tests-passed.txt
+rm -f "$host_tests_record"
 if ((built32)); then
   # A 32-bit Windows program needs the 32-bit loader, which some kernels cannot start at all.
   probe=0
   wine 'C:\windows\syswow64\cmd.exe' /c exit 7 </dev/null >/dev/null 2>&1 || probe=$?
   if ((probe == 7)); then
     run_tests win32
+    if [[ ${result[win32]} == PASS:* ]]; then
+      grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$scratch/ctest-win32.log" |
+        tail -1 >"$host_tests_record"
+    fi
   elif [[ $win32_tests == require ]]; then
     result[win32]="FAIL: built, but this host cannot start 32-bit Windows programs under Wine"
     status=1

@@ -15,6 +15,8 @@
 #   KRV_WIN_BUILD_DIR  .ci/windows.sh's build folder, with win64 and win32 (default: build-win).
 #   KRV_WINE_VM_TESTS  which 32-bit tests run: "selected" (default; the Windows backend, the
 #                      reader search, the registry store and the console password) or "all".
+#                      With "selected", none run where .ci/windows.sh already ran all of them
+#                      on this machine's own Wine and they passed (its host-tests-passed.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -39,8 +41,14 @@ trap 'verdict "FAIL: the $current stage failed"' ERR
 # calls) and leaves out the core's and krvctl's tests of reports, files and texts, which the
 # 64-bit build runs on the host.
 selected='^WineSearchSmoke$|^([A-Za-z]+/)?(InterfacePathIdsTest|WindowsDirectory|WindowsErrorText|ReaderSearchTest|RejectedInterfaceTest|MatchReaderIdsTest|WindowsSearchTest|WindowsStoreTest|BadStoreValueTest|SystemStoreFile|UserStoreRegistry|WindowWrittenStores|WindowsRememberedLayoutTest|WindowsConsolePasswordTest|InterruptedPromptTest)[.]|^KrvctlTest[.]ADeviceThatIsNotAttachedIsNotFound$'
+host_tests_record=$builds/win32/host-tests-passed.txt
 case "$tests" in
-  selected) tests_regex=$selected tests_scope="selected: the Windows backend, search, store and console password" ;;
+  selected)
+    tests_regex=$selected tests_scope="selected: the Windows backend, search, store and console password"
+    if [[ -s $host_tests_record ]]; then
+      tests_regex='' tests_scope="none here: all of them passed on this machine's Wine ($(cat "$host_tests_record"))"
+    fi
+    ;;
   all) tests_regex='' tests_scope="all" ;;
   *)
     echo "KRV_WINE_VM_TESTS must be selected or all, not '$tests'" >&2
@@ -115,6 +123,7 @@ virtual_reader='$virtual_reader'
 udev_root='$udev_root'
 tests_regex='$tests_regex'
 tests_scope='$tests_scope'
+run_tests=$([[ $tests_scope == none* ]] && echo no || echo yes)
 jobs=2
 EOF
 

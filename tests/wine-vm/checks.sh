@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs inside the Wine VM, as root on the overlay over the host's system (tests/wine-vm/init):
 # krvctl.exe of the 64-bit and the 32-bit build against the virtual reader through Wine's HID
-# stack, which reaches the kernel's hidraw, and then the 32-bit test build's tests.
+# stack, which reaches the kernel's hidraw, and then the 32-bit test build's tests, unless all of
+# them already passed on the host's own Wine.
 # Usage: checks.sh SETTINGS. SETTINGS (written by .ci/wine-vm.sh) names the builds, the virtual
 # reader, the unpacked udev and the test selection. The result line goes to /results/result.
 set -uo pipefail
@@ -205,6 +206,12 @@ check_program() {
 findings=()
 check_program win64 "$exe64"
 check_program win32 "$exe32"
+
+if [[ ${run_tests:-yes} == no ]]; then
+  wineserver -k
+  echo "PASS: ${findings[0]}; ${findings[1]}; 32-bit tests: $tests_scope" >"$result"
+  exit 0
+fi
 
 # The 32-bit tests, with no device attached: some tests assume Wine's own devices only.
 unplug "$reader_pid"
