@@ -36,13 +36,13 @@
 #include "device/ReaderDirectory.h"
 #include "files/FileBytes.h"
 #include "files/FileDialogs.h"
-#include "files/SettingFile.h"
 #include "files/ShippedFiles.h"
 #include "files/UserStore.h"
 #include "keyboards/Keyboards.h"
+#include "keyboards/SwipeTest.h"
 #include "settings/LayoutCheck.h"
 #include "settings/ReaderReadBack.h"
-#include "settings/SwipeTest.h"
+#include "settings/SettingFile.h"
 
 namespace krv {
 

@@ -7,10 +7,10 @@
 
 #include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "device/ReaderSwipe.h"
-#include "device/SimulatedState.h"
 #include "keyboards/Typing.h"
 #include "notation/CodePage.h"
+#include "simulated/ReaderSwipe.h"
+#include "simulated/SimulatedState.h"
 
 namespace krv {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/SimulatedHost.h"
 #include "device/USBIO.h"
+#include "simulated/SimulatedHost.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/SimulatedHost.h"
 #include "device/USBIO.h"
 #include "settings/UpdateRestore.h"
+#include "simulated/SimulatedHost.h"
 
 namespace {
 

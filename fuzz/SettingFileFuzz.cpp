@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "files/SettingFile.h"
+#include "settings/SettingFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   krv::SettingsForm form = krv::SettingsForm::Initial();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/SimulatedState.h"
+#include "simulated/SimulatedState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using krv::SimulatedState;

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <span>
 
-#include "files/SettingFile.h"
 #include "notation/CodePage.h"
 #include "notation/KeyNotation.h"
+#include "settings/SettingFile.h"
 #include "settings/StringSettings.h"
 
 namespace krv {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/SwipeTest.h"
+#include "keyboards/SwipeTest.h"
 
 class QLineEdit;
 class QPlainTextEdit;

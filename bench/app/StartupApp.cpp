@@ -26,11 +26,11 @@
 #include "app/FontConfigWarmUp.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "device/SimulatedHost.h"
 #include "files/FileBytes.h"
-#include "files/SettingFile.h"
 #include "files/ShippedFiles.h"
 #include "files/UserStore.h"
+#include "settings/SettingFile.h"
+#include "simulated/SimulatedHost.h"
 
 namespace {
 

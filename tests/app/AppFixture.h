@@ -21,10 +21,10 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "device/SimulatedHost.h"
 #include "device/USBIO.h"
-#include "files/SettingFile.h"
 #include "files/UserStore.h"
+#include "settings/SettingFile.h"
+#include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 #include "tests/support/ScriptedPrompter.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/ReaderDirectory.h"
-#include "device/SimulatedState.h"
+#include "simulated/SimulatedState.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {

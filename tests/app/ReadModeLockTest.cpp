@@ -10,12 +10,12 @@
 #include <string>
 
 #include "app/ReadModeLock.h"
-#include "device/SimulatedHost.h"
 #include "device/USBIO.h"
 #include "files/FileBytes.h"
 #include "files/UserStore.h"
 #include "jis2lock/Pbkdf2.h"
 #include "jis2lock/UserStorePasswordEntry.h"
+#include "simulated/SimulatedHost.h"
 #include "tests/app/dialogs/DialogDriver.h"
 #include "tests/jis2lock/Jis2TestSupport.h"
 #include "tests/jis2lock/KnownPasswords.h"

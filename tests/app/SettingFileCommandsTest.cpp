@@ -8,7 +8,7 @@
 #include <QTabWidget>
 
 #include "files/FileBytes.h"
-#include "files/SettingFile.h"
+#include "settings/SettingFile.h"
 #include "tests/app/AppFixture.h"
 
 namespace krv::test {

@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "app/MainWindow.h"
-#include "device/SimulatedHost.h"
 #include "device/USBIO.h"
 #include "files/UserStore.h"
+#include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 #include "tests/support/ScriptedPrompter.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "device/SimulatedHost.h"
 #include "device/USBIO.h"
+#include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 
 namespace krv {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "device/ReaderModel.h"
+#include "simulated/ReaderModel.h"
 #include "tools/krvctl/Output.h"
 
 namespace krv::ctl::test {

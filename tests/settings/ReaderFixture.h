@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "device/SimulatedHost.h"
 #include "device/USBIO.h"
+#include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 
 namespace krv::test {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/Backend.h"
 
-#include "device/SimulatedState.h"
+#include "simulated/SimulatedState.h"
 
 #ifdef _WIN32
 #include "device/WindowsDirectory.h"

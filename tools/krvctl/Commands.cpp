@@ -2,10 +2,10 @@
 #include "tools/krvctl/Commands.h"
 
 #include "files/FileBytes.h"
-#include "files/SettingFile.h"
 #include "notation/CodePage.h"
 #include "notation/TextLines.h"
 #include "settings/LayoutCheck.h"
+#include "settings/SettingFile.h"
 #include "tools/krvctl/ReaderLink.h"
 
 #ifndef KRVCTL_VERSION

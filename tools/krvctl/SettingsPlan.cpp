@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "device/SimulatedHost.h"
 #include "files/FileBytes.h"
-#include "files/SettingFile.h"
 #include "notation/CodePage.h"
 #include "notation/KeyNotation.h"
 #include "notation/TextLines.h"
 #include "settings/ReaderReadBack.h"
+#include "settings/SettingFile.h"
 #include "settings/StringSettings.h"
+#include "simulated/SimulatedHost.h"
 #include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/Output.h"
 

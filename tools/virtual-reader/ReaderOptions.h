@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/ReaderModel.h"
+#include "simulated/ReaderModel.h"
 #include "tools/virtual-reader/UhidReader.h"
 
 namespace krv {

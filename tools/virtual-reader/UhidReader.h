@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "device/ReaderModel.h"
 #include "device/USBIO.h"
 #include "keyboards/Typing.h"
+#include "simulated/ReaderModel.h"
 
 namespace krv {
 

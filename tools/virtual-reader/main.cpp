@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "device/ReaderModel.h"
+#include "simulated/ReaderModel.h"
 #include "tools/virtual-reader/ReaderOptions.h"
 #include "tools/virtual-reader/UhidReader.h"
 

@@ -4,10 +4,10 @@
 // state file add. Usage: bench_krvctl_write_verify PATH/TO/krvctl
 #include <cstdio>
 
-#include "device/SimulatedHost.h"
 #include "settings/KeyMapTable.h"
 #include "settings/ReaderConfig.h"
 #include "settings/StringSettings.h"
+#include "simulated/SimulatedHost.h"
 #include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/bench/BenchSupport.h"
 

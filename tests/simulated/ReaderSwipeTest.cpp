@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "device/ReaderSwipe.h"
+#include "simulated/ReaderSwipe.h"
 
 namespace krv {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "device/ReaderModel.h"
+#include "simulated/ReaderModel.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "device/ReaderSwipe.h"
+#include "simulated/ReaderSwipe.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SwipeTest.h"
+#include "keyboards/SwipeTest.h"
 
 #include <algorithm>
 

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "device/ReaderDirectory.h"
-#include "device/ReaderSwipe.h"
-#include "device/SimulatedFaults.h"
-#include "device/SimulatedHost.h"
+#include "simulated/ReaderSwipe.h"
+#include "simulated/SimulatedFaults.h"
+#include "simulated/SimulatedHost.h"
 
 namespace krv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/ReaderModel.h"
+#include "simulated/ReaderModel.h"
 
 namespace krv {
 

@@ -3,8 +3,8 @@
 
 #include <tuple>
 
-#include "files/SettingFile.h"
 #include "notation/CodePage.h"
+#include "settings/SettingFile.h"
 
 namespace krv {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "device/SimulatedState.h"
+#include "simulated/SimulatedState.h"
 
 namespace krv {
 namespace {

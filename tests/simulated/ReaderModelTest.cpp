@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "device/FeatureReport.h"
-#include "device/ReaderModel.h"
+#include "simulated/ReaderModel.h"
 
 namespace krv {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "device/HidPlatform.h"
-#include "device/SimulatedHost.h"
+#include "simulated/SimulatedHost.h"
 
 namespace krv {
 

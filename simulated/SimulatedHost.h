@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/HidPlatform.h"
-#include "device/ReaderModel.h"
+#include "simulated/ReaderModel.h"
 
 namespace krv {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "device/SimulatedState.h"
+#include "simulated/SimulatedState.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "files/SettingFile.h"
+#include "settings/SettingFile.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "device/SimulatedFaults.h"
+#include "simulated/SimulatedFaults.h"
 
 #include <algorithm>
 
