@@ -18,9 +18,9 @@ namespace krv {
 
 // The simulated readers of --simulated STATE.json: their memory (record, strings, layout table,
 // firmware text), the other HID interfaces beside them, and the faults to inject, all read from
-// the state file, which gets the readers' memory back as each command ends. README.md describes
-// the file's fields. Several programs may use one file at a time (the window, a watch, single
-// commands); each keeps the readers it changed and leaves the others as the file has them.
+// the state file, which gets the readers' memory back as each command ends. docs/krvctl.md
+// describes the file's fields. Several programs may use one file at a time (the window, a watch,
+// single commands); each keeps the readers it changed and leaves the others as the file has them.
 class SimulatedState : public ReaderDirectory {
  public:
   // A missing file gives one factory-fresh reader, and the file is created by Save. Null when the
