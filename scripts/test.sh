@@ -42,6 +42,7 @@ stage "format"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 scripts/check-qt-includes.sh
 scripts/check-tools-includes.sh
+scripts/check-floors.sh
 scripts/check-spdx.sh
 
 stage "build and test"
