@@ -849,15 +849,11 @@ bool MainWindow::RunCommand(const std::function<void()>& command) {
 
 namespace {
 
-// The layout file read through Qt, with the window's events processed between lines and the
-// operator told through the prompter.
+// The layout file read with the window's events processed between lines and the operator told
+// through the prompter.
 class WindowLayoutFileHost : public LayoutFileHost {
  public:
   explicit WindowLayoutFileHost(Prompter& prompter) : prompter_(prompter) {}
-  std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path) override {
-    // The core's reader: a folder, a device or a huge file is refused rather than read whole.
-    return ReadFileBytes(path);
-  }
   void ProcessEvents() override { QCoreApplication::processEvents(); }
   void ShowInvalidLayoutFile(const std::string& path) override {
     prompter_.MessageBox(kInvalidKeyFile + path, kApplicationTitle.toStdString(),

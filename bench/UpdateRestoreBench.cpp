@@ -20,7 +20,8 @@ class NoPause : public krv::Pauser {
 
 class NoFiles : public krv::LayoutFileHost {
  public:
-  std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string&) override {
+  std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string&,
+                                                          std::string&) override {
     return std::nullopt;
   }
   void ProcessEvents() override {}

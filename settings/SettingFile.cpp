@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingFile.h"
 
+#include <algorithm>
 #include <array>
 
 #include "notation/CodePage.h"
@@ -201,21 +202,28 @@ std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(const SettingsFor
 }
 
 bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
-                     const std::function<void()>& unknownKey, SettingFileStop* stop) {
+                     const std::function<void()>& unknownKey, SettingFileStop* stop,
+                     SettingFileLines* lines) {
   if (file.empty()) {
     if (stop)
       *stop = {0, {}, "the file is empty"};
     return false;
   }
   for (std::string& field : form.fields) field.clear();
-  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(file);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string text = codepage::ToUtf8(lines[i]);
+  const std::vector<std::span<const std::uint8_t>> fileLines = SplitLines(file);
+  for (std::size_t i = 0; i < fileLines.size(); ++i) {
+    const std::string text = codepage::ToUtf8(fileLines[i]);
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
       continue;
     const KeyRow* row = FindRow(std::string_view(text).substr(0, colon));
     if (!row) {
+      if (lines) {
+        // The code page turns no other byte into a colon: the key's bytes end at the first one.
+        const auto keyEnd = std::find(fileLines[i].begin(), fileLines[i].end(), ':');
+        lines->unknownKeys.push_back(
+            {i + 1, fileLines[i].first(static_cast<std::size_t>(keyEnd - fileLines[i].begin()))});
+      }
       if (unknownKey)
         unknownKey();
       continue;
@@ -223,8 +231,12 @@ bool ReadSettingFile(std::span<const std::uint8_t> file, SettingsForm& form,
     if (!Apply(*row, text.substr(colon + 1), form)) {
       if (stop)
         *stop = {i + 1, std::string(row->key), RuleOf(*row)};
+      if (lines)
+        lines->stopLine = fileLines[i];
       return false;
     }
+    if (lines)
+      lines->keyLines[std::string(row->key)] = i + 1;
   }
   return true;
 }

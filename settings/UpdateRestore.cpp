@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/FileBytes.h"
+#include "notation/KeyNotation.h"
 #include "settings/ReaderConfig.h"
 #include "settings/ReaderReadBack.h"
 #include "settings/StringSettings.h"
@@ -27,12 +28,12 @@ std::string JoinSteps(const std::vector<std::string>& steps) {
 // reader's: it is told apart from a report the reader did not take.
 enum class LayoutStep { Sent, FileUnread, NotSent };
 
-LayoutStep SendKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
-                         const std::string& layoutPath, LayoutFileHost& host) {
-  if (languageIndex != 0 && !ReadKeyLayoutFile(layoutPath, tables.others, host))
-    return LayoutStep::FileUnread;
-  return DownloadKeyLayout(usb, tables.chosen(languageIndex)) ? LayoutStep::Sent
-                                                              : LayoutStep::NotSent;
+// The chosen table, once its file (for "Others") has been read whole; none otherwise.
+const KeyMapTable* ChosenTable(KeyTables& tables, int languageIndex, const std::string& layoutPath,
+                               LayoutFileHost& host) {
+  if (languageIndex != 0 && !ReadKeyLayoutFile(layoutPath, tables.others, host).complete())
+    return nullptr;
+  return &tables.chosen(languageIndex);
 }
 
 std::string LayoutFileUnread(const std::string& layoutPath) {
@@ -44,38 +45,72 @@ constexpr const char* kChooseLayoutFile =
 
 }  // namespace
 
-bool ReadKeyLayoutFile(const std::string& path, KeyMapTable& others, LayoutFileHost& host) {
-  const std::optional<std::vector<std::uint8_t>> file = host.ReadLayoutFile(path);
+std::optional<std::vector<std::uint8_t>> LayoutFileHost::ReadLayoutFile(const std::string& path,
+                                                                        std::string& why) {
+  // The core's reader: a folder, a device or a huge file is refused rather than read whole.
+  return ReadFileBytes(path, why);
+}
+
+KeyLayoutFileRead ReadKeyLayoutFile(const std::string& path, KeyMapTable& others,
+                                    LayoutFileHost& host) {
+  KeyLayoutFileRead read;
+  const std::optional<std::vector<std::uint8_t>> file = host.ReadLayoutFile(path, read.unopened);
   // A file that stops part-way would leave the reader typing some keys from the file and the
   // rest from the table before it, so the table changes only once the whole file was read.
-  KeyMapTable read = others;
-  const KeyLayoutReadResult result =
-      file ? ReadKeyLayout(*file, read, [&host] { host.ProcessEvents(); })
-           : KeyLayoutOpenError(OrdinaryFileExists(path));
-  switch (result.outcome) {
+  KeyMapTable table = others;
+  if (file) {
+    read.unopened.clear();
+    read.result = ReadKeyLayout(*file, table, [&host] { host.ProcessEvents(); });
+  } else {
+    read.result = KeyLayoutOpenError(OrdinaryFileExists(path));
+  }
+  switch (read.result.outcome) {
     case KeyLayoutReadResult::Outcome::Complete:
-      others = read;
-      return true;
+      others = table;
+      break;
     case KeyLayoutReadResult::Outcome::InvalidLine:
       host.ShowInvalidLayoutFile(path);
       break;
     case KeyLayoutReadResult::Outcome::ReadError:
-      host.ShowLayoutReadError(result.errorNumber, result.errorDescription + ": " + path);
+      host.ShowLayoutReadError(read.result.errorNumber, read.result.errorDescription + ": " + path);
       break;
   }
-  return false;
+  return read;
+}
+
+std::vector<FailedSendStep> SendSettings(USBIO& usb, const KeyMapTable* layout,
+                                         const SettingsForm& form, const ReaderConfig& record,
+                                         AfterFailedStep afterFailure) {
+  using Kind = FailedSendStep::Kind;
+  std::vector<FailedSendStep> failed;
+  const auto goOn = [&] { return failed.empty() || afterFailure == AfterFailedStep::TryTheRest; };
+  if (layout && !DownloadKeyLayout(usb, *layout))
+    failed.push_back({Kind::KeyLayout});
+  for (StringSettingIndex index = 0; goOn() && index < kReadModeStringIndex; ++index) {
+    std::string readerText;
+    RepresentTransKeyCode(form[SettingTextField(index)], readerText);
+    if (!WriteStringSetting(usb, index, readerText)) {
+      failed.push_back({Kind::String, index});
+      break;
+    }
+  }
+  if (!goOn())
+    return failed;
+  // Opened first, so that the record's buffer is made for the device's report length.
+  if (!usb.EnsureReaderOpen())
+    failed.push_back({Kind::ReopenForRecord});
+  else if (!SendReaderConfig(usb, record))
+    failed.push_back({Kind::Record});
+  return failed;
 }
 
 ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
                               const std::string& layoutPath, LayoutFileHost& host) {
-  switch (SendKeyLayout(usb, tables, languageIndex, layoutPath, host)) {
-    case LayoutStep::Sent:
-      return {};
-    case LayoutStep::FileUnread:
-      return {LayoutFileUnread(layoutPath) + " " + kChooseLayoutFile + ", then try again."};
-    case LayoutStep::NotSent:
-      break;
-  }
+  const KeyMapTable* table = ChosenTable(tables, languageIndex, layoutPath, host);
+  if (!table)
+    return {LayoutFileUnread(layoutPath) + " " + kChooseLayoutFile + ", then try again."};
+  if (DownloadKeyLayout(usb, *table))
+    return {};
   return {
       "The keyboard layout did not reach the reader. Check that it is plugged in, then try "
       "again."};
@@ -88,15 +123,25 @@ ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tabl
   if (!record)
     return {"Nothing was sent to the reader: " + problem.text +
             ". Correct it, then click Update again."};
+  const KeyMapTable* layout = ChosenTable(tables, form.languageIndex, layoutPath, host);
+  // The window names the steps as the operator knows them: the layout, the strings, the record.
   std::vector<std::string> failed;
-  const LayoutStep layout = SendKeyLayout(usb, tables, form.languageIndex, layoutPath, host);
-  if (layout == LayoutStep::NotSent)
-    failed.emplace_back(kLayoutNotSent);
-  if (!WriteAllStringSettings(usb, form))
-    failed.emplace_back("the strings");
-  if (!SendReaderConfig(usb, *record))
-    failed.emplace_back("the record");
-  if (layout != LayoutStep::FileUnread) {
+  for (const FailedSendStep& step :
+       SendSettings(usb, layout, form, *record, AfterFailedStep::TryTheRest)) {
+    switch (step.kind) {
+      case FailedSendStep::Kind::KeyLayout:
+        failed.emplace_back(kLayoutNotSent);
+        break;
+      case FailedSendStep::Kind::String:
+        failed.emplace_back("the strings");
+        break;
+      case FailedSendStep::Kind::ReopenForRecord:
+      case FailedSendStep::Kind::Record:
+        failed.emplace_back("the record");
+        break;
+    }
+  }
+  if (layout) {
     if (failed.empty())
       return {};
     return {"Not every setting reached the reader: " + JoinSteps(failed) +

@@ -8,7 +8,9 @@
 
 #include "device/USBIO.h"
 #include "settings/KeyMapTable.h"
+#include "settings/ReaderConfig.h"
 #include "settings/SettingsForm.h"
+#include "settings/StringSettings.h"
 
 namespace krv {
 
@@ -21,16 +23,18 @@ struct KeyTables {
   }
 };
 
-// What the layout step needs from its host: the layout file, the window's event processing
-// between lines, and the operator's two message boxes.
+// What reading a layout file needs from its host: the file, the host's event processing between
+// lines, and the operator's two message boxes. As it stands it reads from disk and tells nobody,
+// which suits a program without a window.
 class LayoutFileHost {
  public:
   virtual ~LayoutFileHost() = default;
-  // The file's bytes; nullopt when it cannot be opened.
-  virtual std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path) = 0;
-  virtual void ProcessEvents() = 0;
-  virtual void ShowInvalidLayoutFile(const std::string& path) = 0;
-  virtual void ShowLayoutReadError(int number, const std::string& description) = 0;
+  // The file's bytes; nullopt when it cannot be opened, and `why` then says why.
+  virtual std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path,
+                                                                  std::string& why);
+  virtual void ProcessEvents() {}
+  virtual void ShowInvalidLayoutFile(const std::string& /*path*/) {}
+  virtual void ShowLayoutReadError(int /*number*/, const std::string& /*description*/) {}
 };
 
 // What a command on the reader achieved: `problem` is empty when every step got through, and
@@ -40,9 +44,37 @@ struct ReaderOutcome {
   bool ok() const { return problem.empty(); }
 };
 
-// Reads the layout file into the "Others" table, telling the operator what went wrong. The table
-// changes only when the whole file was read; false otherwise, when nothing may be sent.
-bool ReadKeyLayoutFile(const std::string& path, KeyMapTable& others, LayoutFileHost& host);
+// How reading a layout file ended: the reader's result, and when the file could not be opened at
+// all, why.
+struct KeyLayoutFileRead {
+  KeyLayoutReadResult result;
+  std::string unopened;
+  bool complete() const { return result.outcome == KeyLayoutReadResult::Outcome::Complete; }
+};
+
+// Reads the layout file into the "Others" table and tells the operator through the host what went
+// wrong. The table changes only when the whole file was read: a table read in part is never sent.
+KeyLayoutFileRead ReadKeyLayoutFile(const std::string& path, KeyMapTable& others,
+                                    LayoutFileHost& host);
+
+// A step of sending the settings to a reader that did not get through: the layout table, a string
+// (the strings stop at the first that fails), opening the reader again for the record, or the
+// record.
+struct FailedSendStep {
+  enum class Kind { KeyLayout, String, ReopenForRecord, Record };
+  Kind kind = Kind::KeyLayout;
+  StringSettingIndex string = 0;
+};
+
+// What to do after a step failed: try the later ones, so that as much as possible reaches the
+// reader (the window), or stop (a station, which must not hand on a reader written in part).
+enum class AfterFailedStep { TryTheRest, Stop };
+
+// The one sending of settings: the layout table (none: left out, as when its file could not be
+// read), strings 0 to 12 of the form and the record, in this order. Returns the steps that failed.
+std::vector<FailedSendStep> SendSettings(USBIO& usb, const KeyMapTable* layout,
+                                         const SettingsForm& form, const ReaderConfig& record,
+                                         AfterFailedStep afterFailure);
 
 // The layout step of Update: with "Others" chosen the file is read first; when it was read whole,
 // the chosen table goes to the reader.

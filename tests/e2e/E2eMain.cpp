@@ -167,7 +167,7 @@ struct DistinctiveSettings {
 class LayoutFromMemory : public LayoutFileHost {
  public:
   explicit LayoutFromMemory(Bytes file) : file_(std::move(file)) {}
-  std::optional<Bytes> ReadLayoutFile(const std::string&) override { return file_; }
+  std::optional<Bytes> ReadLayoutFile(const std::string&, std::string&) override { return file_; }
   void ProcessEvents() override {}
   void ShowInvalidLayoutFile(const std::string& path) override {
     told += "invalid layout file " + path + "; ";

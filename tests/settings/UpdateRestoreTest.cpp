@@ -16,7 +16,8 @@ namespace {
 // A layout-file host with files in memory that records what it told the operator.
 class MemoryLayoutHost : public LayoutFileHost {
  public:
-  std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path) override {
+  std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string& path,
+                                                          std::string&) override {
     const auto it = files.find(path);
     if (it == files.end())
       return std::nullopt;

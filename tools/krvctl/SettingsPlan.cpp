@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/SettingsPlan.h"
 
-#include <algorithm>
-
 #include "files/FileBytes.h"
 #include "notation/CodePage.h"
-#include "notation/KeyNotation.h"
-#include "notation/TextLines.h"
 #include "settings/ReaderReadBack.h"
 #include "settings/SettingFile.h"
 #include "settings/StringSettings.h"
+#include "settings/UpdateRestore.h"
 #include "simulated/SimulatedHost.h"
 #include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/Output.h"
@@ -25,21 +22,14 @@ std::string Shortened(std::span<const std::uint8_t> bytes) {
   return codepage::ToUtf8(bytes.first(kLongest)) + "...";
 }
 
-std::span<const std::uint8_t> KeyBytesOf(std::span<const std::uint8_t> line) {
-  const auto colon = std::find(line.begin(), line.end(), std::uint8_t{':'});
-  return line.first(static_cast<std::size_t>(colon - line.begin()));
-}
-
 // The core's account of where and why the read stopped, with the line's own text.
-Failure StoppedAt(const std::string& path, std::span<const std::uint8_t> bytes,
-                  const SettingFileStop& stop) {
+Failure StoppedAt(const std::string& path, const SettingFileStop& stop,
+                  std::span<const std::uint8_t> line) {
   if (stop.emptyFile()) {
     return Failure{ExitCode::FileProblem, "The settings file " + path +
                                               " is empty, so nothing was sent. Correct it and "
                                               "run again."};
   }
-  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(bytes);
-  const std::span<const std::uint8_t> line = lines.at(stop.line - 1);
   return Failure{ExitCode::FileProblem, "The settings file " + path + " stops at line " +
                                             std::to_string(stop.line) + " (" +
                                             Quoted(Shortened(line)) + "): " + stop.rule +
@@ -47,30 +37,19 @@ Failure StoppedAt(const std::string& path, std::span<const std::uint8_t> bytes,
 }
 
 // One warning per unknown key up to a few, then one line counting the rest: a file of nothing
-// but unknown keys must not bury the terminal. The lines of the known keys go to `keyLines`.
-std::vector<std::string> ReadKeys(const std::string& path, std::span<const std::uint8_t> bytes,
-                                  std::map<std::string, std::size_t, std::less<>>& keyLines) {
+// but unknown keys must not bury the terminal.
+std::vector<std::string> UnknownKeyWarnings(const std::string& path,
+                                            const SettingFileLines& lines) {
   constexpr std::size_t kMostWarnings = 10;
   std::vector<std::string> warnings;
-  std::size_t unknown = 0;
-  const std::vector<std::span<const std::uint8_t>> lines = SplitLines(bytes);
-  const std::vector<std::string_view>& keys = SettingFileKeys();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::span<const std::uint8_t> key = KeyBytesOf(lines[i]);
-    if (key.size() == lines[i].size())
-      continue;
-    const std::string_view keyText(reinterpret_cast<const char*>(key.data()), key.size());
-    if (std::find(keys.begin(), keys.end(), keyText) != keys.end()) {
-      keyLines[std::string(keyText)] = i + 1;
-      continue;
-    }
-    if (++unknown <= kMostWarnings) {
-      warnings.push_back(path + " line " + std::to_string(i + 1) + ": unknown key " +
-                         Quoted(Shortened(key)) + "; the line was skipped.");
-    }
+  for (const SettingFileLines::UnknownKey& unknown : lines.unknownKeys) {
+    if (warnings.size() == kMostWarnings)
+      break;
+    warnings.push_back(path + " line " + std::to_string(unknown.line) + ": unknown key " +
+                       Quoted(Shortened(unknown.key)) + "; the line was skipped.");
   }
-  if (unknown > kMostWarnings) {
-    warnings.push_back(path + ": " + std::to_string(unknown - kMostWarnings) +
+  if (lines.unknownKeys.size() > kMostWarnings) {
+    warnings.push_back(path + ": " + std::to_string(lines.unknownKeys.size() - kMostWarnings) +
                        " more lines with unknown keys were skipped.");
   }
   return warnings;
@@ -88,16 +67,16 @@ Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::stri
                        " chooses the \"Others\" keyboard layout (L:1), and no layout file is "
                        "known: give one with --layout FILE.key."};
   }
-  std::string why;
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(*layoutPath, why);
-  if (!bytes) {
-    return Failure{ExitCode::FileProblem, "The layout file " + *layoutPath + " cannot be read: " +
-                                              why + ". Nothing was sent to the reader."};
-  }
+  // Read from disk, telling nobody: the messages are the command line's own.
+  LayoutFileHost fromDisk;
   KeyMapTable table = BuiltInOthersKeyTable();
-  const KeyLayoutReadResult read = ReadKeyLayout(*bytes, table);
-  const std::string line = std::to_string(read.entriesRead + 1);
-  switch (read.outcome) {
+  const KeyLayoutFileRead read = ReadKeyLayoutFile(*layoutPath, table, fromDisk);
+  if (!read.unopened.empty()) {
+    return Failure{ExitCode::FileProblem, "The layout file " + *layoutPath + " cannot be read: " +
+                                              read.unopened + ". Nothing was sent to the reader."};
+  }
+  const std::string line = std::to_string(read.result.entriesRead + 1);
+  switch (read.result.outcome) {
     case KeyLayoutReadResult::Outcome::Complete:
       return table;
     case KeyLayoutReadResult::Outcome::InvalidLine:
@@ -112,7 +91,8 @@ Expected<KeyMapTable> LayoutFor(int languageIndex, const std::optional<std::stri
   // that type some characters with the wrong keys.
   return Failure{ExitCode::FileProblem,
                  "The layout file " + *layoutPath + " stops at line " + line + ": " +
-                     read.errorDescription + " (error " + std::to_string(read.errorNumber) +
+                     read.result.errorDescription + " (error " +
+                     std::to_string(read.result.errorNumber) +
                      "). A layout file has 128 lines of \"label= modifier, usage\" with values "
                      "0 to 255. Nothing was sent to the reader."};
 }
@@ -125,10 +105,12 @@ Expected<SettingsFileContents> ReadSettingsFile(const std::string& path) {
                    "The settings file " + path + " cannot be read: " + why + ". Nothing was sent."};
   }
   SettingsFileContents contents{SettingsForm::Initial(), {}, {}};
-  contents.warnings = ReadKeys(path, *bytes, contents.keyLines);
   SettingFileStop stop;
-  if (!ReadSettingFile(*bytes, contents.form, {}, &stop))
-    return StoppedAt(path, *bytes, stop);
+  SettingFileLines lines;
+  if (!ReadSettingFile(*bytes, contents.form, {}, &stop, &lines))
+    return StoppedAt(path, stop, lines.stopLine);
+  contents.warnings = UnknownKeyWarnings(path, lines);
+  contents.keyLines = std::move(lines.keyLines);
   return contents;
 }
 
@@ -157,9 +139,7 @@ Expected<WritePlan> PlanWrite(const SettingsFileContents& file, const std::strin
   plan.layout = *layout;
   plan.layoutSource =
       form.languageIndex == 0 ? std::string("the built-in English layout") : *layoutPath;
-  for (std::size_t i = 0; i < plan.readerTexts.size(); ++i) {
-    RepresentTransKeyCode(form[SettingTextField(static_cast<int>(i))], plan.readerTexts[i]);
-  }
+  plan.form = form;
   Expected<ReaderConfig> record = BuildRecord(file, settingsPath);
   if (!record)
     return record.failure();
@@ -168,22 +148,24 @@ Expected<WritePlan> PlanWrite(const SettingsFileContents& file, const std::strin
 }
 
 std::optional<std::string> SendPlan(USBIO& usb, const WritePlan& plan) {
-  if (!DownloadKeyLayout(usb, plan.layout))
-    return "sending the keyboard layout table";
-  for (StringSettingIndex index = 0; index < kReadModeStringIndex; ++index) {
-    if (!WriteStringSetting(usb, index, plan.readerTexts[static_cast<std::size_t>(index)])) {
+  const std::vector<FailedSendStep> failed =
+      SendSettings(usb, &plan.layout, plan.form, plan.record, AfterFailedStep::Stop);
+  if (failed.empty())
+    return std::nullopt;
+  switch (failed.front().kind) {
+    case FailedSendStep::Kind::KeyLayout:
+      return "sending the keyboard layout table";
+    case FailedSendStep::Kind::String: {
+      const StringSettingIndex index = failed.front().string;
       return "sending string " + std::to_string(index) + " (" +
              std::string(StringSettings()[static_cast<std::size_t>(index)].fileKey) + ")";
     }
+    case FailedSendStep::Kind::ReopenForRecord:
+      return "opening it again for the configuration record";
+    case FailedSendStep::Kind::Record:
+      break;
   }
-  // As the window builds it: a buffer of the reader's full report, whatever the device's length.
-  if (!usb.EnsureReaderOpen())
-    return "opening it again for the configuration record";
-  FeatureReport buffer = usb.MakeRequest(ReaderCommand::WriteConfig, 0, kReaderReportLength);
-  buffer.put(kConfigFirstByte, plan.record);
-  if (!WriteReaderConfig(usb, buffer))
-    return "sending the configuration record";
-  return std::nullopt;
+  return "sending the configuration record";
 }
 
 std::vector<std::vector<std::uint8_t>> PlannedReports(const WritePlan& plan) {

@@ -32,7 +32,7 @@ Expected<SettingsFileContents> ReadSettingsFile(const std::string& path);
 struct WritePlan {
   KeyMapTable layout{};
   std::string layoutSource;  // for messages: "the built-in English layout" or the file's path
-  std::array<std::string, kSettingTextFieldCount> readerTexts;
+  SettingsForm form;
   ReaderConfig record{};
 };
 
