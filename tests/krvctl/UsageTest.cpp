@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line itself: help, version and the refusal of wrong arguments.
+#include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
 #include "tests/krvctl/KrvctlTest.h"
+#include "tools/krvctl/CommandLine.h"
 
 namespace krv::ctl::test {
 namespace {
@@ -15,8 +18,14 @@ using ::testing::StartsWith;
 
 class UsageTest : public KrvctlTest, public ::testing::WithParamInterface<std::string> {};
 
-const std::vector<std::string> kCommands = {"list",   "info",  "read",          "write",
-                                            "verify", "watch", "set-read-mode", "check"};
+// Every command krvctl declares, so that a new one is held to these checks as well.
+std::vector<std::string> DeclaredCommands() {
+  std::vector<std::string> names;
+  for (const Command& command : KrvctlCommands().commands) names.emplace_back(command.name);
+  return names;
+}
+
+const std::vector<std::string> kCommands = DeclaredCommands();
 
 TEST_P(UsageTest, EveryCommandHasItsHelpOnStandardOutput) {
   const std::string command = GetParam();
@@ -81,6 +90,31 @@ TEST_F(KrvctlTest, VersionIsTheFirstLineAndTheLicenceTheNext) {
   EXPECT_EQ(lines[0], "krvctl " KRVCTL_VERSION);
   EXPECT_EQ(lines[1],
             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.");
+}
+
+// The parser looks an option up by its spelling before it knows the command, so a spelling must
+// mean the same option for every command; and a command named like a help topic would never run.
+TEST(KrvctlCommandsTest, EachNameAndSpellingMeansOneThing) {
+  const CommandTable& table = KrvctlCommands();
+  std::map<std::string_view, const Option*> spellings;
+  const auto declare = [&](const Option* option, std::string_view where) {
+    for (const std::string_view spelling : {option->name, option->shortName}) {
+      if (spelling.empty())
+        continue;
+      const auto [known, added] = spellings.emplace(spelling, option);
+      EXPECT_TRUE(added || known->second == option)
+          << spelling << " is declared again, differently, for " << where;
+    }
+  };
+  for (const Option* option : table.commonOptions) declare(option, "every command");
+  std::set<std::string_view> names;
+  for (const Command& command : table.commands) {
+    EXPECT_TRUE(names.insert(command.name).second) << command.name << " is declared twice";
+    EXPECT_NE(command.name, "help");
+    EXPECT_NE(command.name, "simulated");
+    EXPECT_NE(command.run, nullptr) << command.name;
+    for (const Option* option : command.options) declare(option, command.name);
+  }
 }
 
 struct WrongArguments {

@@ -46,27 +46,6 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-ExitCode Dispatch(Session& session) {
-  const std::string& command = session.options.command;
-  if (command == "list")
-    return ListReaders(session);
-  if (command == "info")
-    return ShowInfo(session);
-  if (command == "read")
-    return ReadSettings(session);
-  if (command == "write")
-    return WriteSettings(session);
-  if (command == "verify")
-    return VerifySettings(session);
-  if (command == "watch")
-    return Watch(session);
-  if (command == "check")
-    return CheckSettings(session);
-  if (command == "layout")
-    return MakeLayout(session);
-  return SetReadMode(session);
-}
-
 }  // namespace
 
 int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
@@ -90,8 +69,10 @@ int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ost
            "There is NO WARRANTY, to the extent permitted by law.\n";
     return ExitStatus(output.Finish(ExitCode::Ok));
   }
+  // The parser has made sure the command is one of the table's.
+  const Command& command = *FindCommand(options->command);
   Session session(*options, output, in);
-  return ExitStatus(output.Finish(session.Finish(Dispatch(session))));
+  return ExitStatus(output.Finish(session.Finish(command.run(session))));
 }
 
 void ReportDifferences(Output& out, const std::vector<Difference>& differences) {

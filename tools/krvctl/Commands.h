@@ -17,6 +17,7 @@ namespace krv::ctl {
 int RunKrvctl(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
               std::ostream& err, bool resultsToTerminal);
 
+// What each command does; CommandTable.cpp names them and says which runs for which name.
 ExitCode ListReaders(Session& session);
 ExitCode ShowInfo(Session& session);
 ExitCode ReadSettings(Session& session);

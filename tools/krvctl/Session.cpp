@@ -10,8 +10,8 @@ namespace {
 
 // The commands that send the readers something, which a state file must then keep.
 bool ChangesReaders(const Options& options) {
-  return (options.command == "write" && !options.dryRun) || options.command == "watch" ||
-         options.command == "set-read-mode";
+  const Command* command = FindCommand(options.command);
+  return command && command->changesReaders && !options.dryRun;
 }
 
 }  // namespace
