@@ -16,7 +16,7 @@ void Jis2PasswordStore::LoadCurrentPassword() {
   const StoredText entry = entry_.Read();
   storeProblem_ = entry.problem;
   if (!storeProblem_.empty()) {
-    m_sCurPwd.clear();
+    currentPassword_.clear();
     source_ = Source::StoreUnreadable;
     return;
   }
@@ -24,16 +24,16 @@ void Jis2PasswordStore::LoadCurrentPassword() {
   // hand edit or another writer left, and decodes to no password: taken for "nothing stored",
   // it would hand the lock to the well-known default.
   if (!entry.text && entry.present) {
-    m_sCurPwd.clear();
+    currentPassword_.clear();
     source_ = Source::Unreadable;
     return;
   }
   const std::string stored = entry.text.value_or("");
-  m_sCurPwd = DecodePassword(stored);
+  currentPassword_ = DecodePassword(stored);
   if (stored.empty()) {
     source_ = Source::Default;
   } else {
-    source_ = m_sCurPwd.empty() ? Source::Unreadable : Source::Stored;
+    source_ = currentPassword_.empty() ? Source::Unreadable : Source::Stored;
   }
 }
 
@@ -42,7 +42,7 @@ bool Jis2PasswordStore::IsCurrentPassword(std::string_view typed) const {
     case Source::Default:
       return builtIns_.IsDefaultPassword(typed);
     case Source::Stored:
-      return typed == m_sCurPwd;
+      return typed == currentPassword_;
     case Source::Unreadable:
     case Source::StoreUnreadable:
       break;
@@ -82,7 +82,7 @@ bool Jis2PasswordStore::ChangePassword(std::string_view oldPwd, std::string_view
     return false;
   }
   source_ = Source::Stored;
-  m_sCurPwd = newPwd;
+  currentPassword_ = newPwd;
   return true;
 }
 

@@ -70,7 +70,7 @@ class Jis2PasswordStore {
   RandomSource& random_;
   Source source_ = Source::Default;
   // The current password when it is a stored one; the default password exists only as a hash.
-  std::string m_sCurPwd;
+  std::string currentPassword_;
   std::string storeProblem_;
 };
 

@@ -11,7 +11,7 @@ namespace krv {
 void RunPasswordChange(Jis2Dialogs& dialogs, Jis2PasswordStore& store, Prompter& prompter) {
   for (;;) {
     const ChangePasswordEntry entry = dialogs.ShowChangePasswordDialog();
-    if (!entry.m_bOK || store.ChangePassword(entry.m_sOldPwd, entry.m_sNewPwd))
+    if (!entry.accepted || store.ChangePassword(entry.oldPassword, entry.newPassword))
       return;
     prompter.MessageBox(std::string(kChangePasswordFailure), std::string(kJis2MessageCaption),
                         MessageIcon::None, MessageButtons::Ok);
@@ -24,7 +24,7 @@ std::uint8_t ReadModeFlag(int readModeOption) {
 
 std::string ReadModeSettingText(int readModeOption, std::string_view startCode) {
   std::string readerStart;
-  RepresentTransKeyCode(startCode, readerStart);
+  DisplayToReaderText(startCode, readerStart);
   return static_cast<char>(ReadModeFlag(readModeOption)) + readerStart;
 }
 

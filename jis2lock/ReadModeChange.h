@@ -19,9 +19,9 @@ inline constexpr std::string_view kChangePasswordFailure = "Change password fail
 
 // What the change-password dialog hands back when it has closed.
 struct ChangePasswordEntry {
-  bool m_bOK = false;
-  std::string m_sOldPwd;
-  std::string m_sNewPwd;
+  bool accepted = false;
+  std::string oldPassword;
+  std::string newPassword;
 };
 
 // The read-mode lock's two modal dialogs. The window shows the real ones; tests put in dialogs

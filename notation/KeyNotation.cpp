@@ -13,24 +13,24 @@ constexpr std::string_view kSpace = " ";
 
 // Each result is built as a new string and moved in: GCC 12 at -O3 misreads an assignment from a
 // string_view into a possibly overlapping string and warns.
-void RepresentTransKeyCode(std::string_view i_sPresentCode, std::string& o_sKeyCode) {
-  std::string_view result = i_sPresentCode;
-  if (i_sPresentCode == kCarriageReturnToken) {
+void DisplayToReaderText(std::string_view displayText, std::string& readerText) {
+  std::string_view result = displayText;
+  if (displayText == kCarriageReturnToken) {
     result = kCarriageReturn;
-  } else if (i_sPresentCode == kSpaceToken) {
+  } else if (displayText == kSpaceToken) {
     result = kSpace;
   }
-  o_sKeyCode = std::string(result);
+  readerText = std::string(result);
 }
 
-void KeyCodeTransRepresent(std::string_view sRepresKeyText, std::string& o_RealKeytxt) {
-  std::string_view result = sRepresKeyText;
-  if (sRepresKeyText == kCarriageReturn) {
+void ReaderToDisplayText(std::string_view readerText, std::string& displayText) {
+  std::string_view result = readerText;
+  if (readerText == kCarriageReturn) {
     result = kCarriageReturnToken;
-  } else if (sRepresKeyText == kSpace) {
+  } else if (readerText == kSpace) {
     result = kSpaceToken;
   }
-  o_RealKeytxt = std::string(result);
+  displayText = std::string(result);
 }
 
 }  // namespace krv

@@ -10,8 +10,8 @@ namespace krv {
 // Only a whole text that is exactly "<CR>" or "<SP>" converts; every other text, including one
 // with tokens among other characters or a hex token, passes unchanged. The reader itself decides
 // what tokens inside a longer text mean, so converting them here would change what it receives.
-void RepresentTransKeyCode(std::string_view i_sPresentCode, std::string& o_sKeyCode);
+void DisplayToReaderText(std::string_view displayText, std::string& readerText);
 // Reader text to display text: the exact inverse for the texts the write direction converts.
-void KeyCodeTransRepresent(std::string_view sRepresKeyText, std::string& o_RealKeytxt);
+void ReaderToDisplayText(std::string_view readerText, std::string& displayText);
 
 }  // namespace krv

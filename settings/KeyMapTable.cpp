@@ -160,7 +160,6 @@ KeyLayoutReadResult ReadKeyLayout(std::span<const std::uint8_t> file, KeyMapTabl
     if (marker == std::string_view::npos) {
       KeyLayoutReadResult r;
       r.outcome = KeyLayoutReadResult::Outcome::InvalidLine;
-      r.result = false;
       r.entriesRead = k;
       return r;
     }

@@ -26,10 +26,9 @@ KeyMapTable BuiltInOthersKeyTable();
 // How reading a layout file ended.
 struct KeyLayoutReadResult {
   enum class Outcome { Complete, InvalidLine, ReadError };
+  // Neither InvalidLine nor ReadError lets a table read in part reach a reader (see
+  // ReadKeyLayoutFile).
   Outcome outcome = Outcome::Complete;
-  // False for InvalidLine, true for ReadError, as the file's reader has always said; neither
-  // outcome lets a table read in part reach a reader (see ReadKeyLayoutFile).
-  bool result = true;
   std::size_t entriesRead = 0;
   int errorNumber = 0;
   std::string errorDescription;

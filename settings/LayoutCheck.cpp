@@ -51,7 +51,7 @@ class OutputCharacters {
   // reader: sending the text fails, and that is reported where it is sent.
   void AddReaderText(std::string_view displayText, const std::string& place) {
     std::string readerText;
-    RepresentTransKeyCode(displayText, readerText);
+    DisplayToReaderText(displayText, readerText);
     std::optional<std::u32string> characters = codepage::DecodeUtf8(readerText);
     if (!characters)
       return;

@@ -113,7 +113,7 @@ std::optional<InvalidListValue> FirstInvalidListValue(const ReaderConfig& config
   return std::nullopt;
 }
 
-void ApplyReaderConfig(const ReaderConfig& config, SettingsForm& form) {
+void ShowReaderConfig(const ReaderConfig& config, SettingsForm& form) {
   // The lists first, in the record's order: the first value that is no choice of its list ends
   // the showing, before any box has changed.
   for (std::size_t i = 0; i < kSources.size(); ++i) {
@@ -135,14 +135,14 @@ void ApplyReaderConfig(const ReaderConfig& config, SettingsForm& form) {
   }
 }
 
-bool Program_Get_MSR_Output_Mode(USBIO& usb, std::vector<std::uint8_t>& o_bCardConfig) {
+bool ReadReaderConfigReply(USBIO& usb, std::vector<std::uint8_t>& reply) {
   if (!usb.EnsureReaderOpen())
     return false;
   if (usb.FeatureReportByteLength() < kConfigEndByte)
     return false;
   FeatureReport report = usb.MakeRequest(ReaderCommand::ReadConfig);
   if (usb.SetFeatureReport(report) && usb.GetFeatureReport(report)) {
-    o_bCardConfig.assign(report.bytes().begin(), report.bytes().end());
+    reply.assign(report.bytes().begin(), report.bytes().end());
     return true;
   }
   usb.CloseReader();
@@ -166,16 +166,16 @@ bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer) {
 
 bool ReadReaderConfig(USBIO& usb, ReaderConfig& config) {
   std::vector<std::uint8_t> reply;
-  if (!Program_Get_MSR_Output_Mode(usb, reply))
+  if (!ReadReaderConfigReply(usb, reply))
     return false;
   std::copy(reply.begin() + kConfigFirstByte, reply.begin() + kConfigEndByte, config.begin());
   return true;
 }
 
-void ShowReaderConfig(USBIO& usb, SettingsForm& form) {
+void ReadAndShowReaderConfig(USBIO& usb, SettingsForm& form) {
   ReaderConfig config{};
   if (ReadReaderConfig(usb, config))
-    ApplyReaderConfig(config, form);
+    ShowReaderConfig(config, form);
 }
 
 bool SendReaderConfig(USBIO& usb, const ReaderConfig& config) {

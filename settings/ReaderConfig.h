@@ -60,18 +60,18 @@ std::optional<InvalidListValue> FirstInvalidListValue(const ReaderConfig& config
 // Shows a record: the lists in the order tk1, tk2, jis2, output order, each only when its value
 // is a valid position, stopping at the first that is not; then the six sentinels and the six
 // numbers.
-void ApplyReaderConfig(const ReaderConfig& config, SettingsForm& form);
+void ShowReaderConfig(const ReaderConfig& config, SettingsForm& form);
 
-// Command 0x80. On success `o_bCardConfig` holds the whole reply report. Fails without any
+// Command 0x80. On success `reply` holds the whole reply report. Fails without any
 // exchange when the device's report is too short to carry the record.
-bool Program_Get_MSR_Output_Mode(USBIO& usb, std::vector<std::uint8_t>& o_bCardConfig);
+bool ReadReaderConfigReply(USBIO& usb, std::vector<std::uint8_t>& reply);
 // Command 0x50 with `buffer` (at least 131 bytes, the record at bytes 3 to 18).
 bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer);
 
 // Reads the record into `config`; false (config unchanged) when the read fails.
 bool ReadReaderConfig(USBIO& usb, ReaderConfig& config);
 // Reads the record and shows it; the form is unchanged when the read fails.
-void ShowReaderConfig(USBIO& usb, SettingsForm& form);
+void ReadAndShowReaderConfig(USBIO& usb, SettingsForm& form);
 // Writes a record built by BuildReaderConfig; true only when the reader took it.
 bool SendReaderConfig(USBIO& usb, const ReaderConfig& config);
 // Builds the record and writes it; true only when it could be built and the reader took it.

@@ -29,14 +29,14 @@ std::string ShowFileValue(const RecordSource& source, const SettingsForm& form) 
 // what a report carries.
 std::string AsSentAndReadBack(const std::string& displayText) {
   std::string readerText;
-  RepresentTransKeyCode(displayText, readerText);
+  DisplayToReaderText(displayText, readerText);
   std::optional<std::u32string> chars = codepage::DecodeUtf8(readerText);
   if (chars && chars->size() > kMaxStringSettingLength) {
     chars->resize(kMaxStringSettingLength);
     readerText = codepage::EncodeUtf8(*chars);
   }
   std::string shown;
-  KeyCodeTransRepresent(readerText, shown);
+  ReaderToDisplayText(readerText, shown);
   return shown;
 }
 
@@ -64,8 +64,8 @@ std::optional<ReaderContents> ReadBack(USBIO& usb, std::string* failedStep) {
 
 void ShowReaderContents(const ReaderContents& contents, SettingsForm& form) {
   for (std::string& field : form.fields) field.clear();
-  ApplyStringSettings(contents.texts, form);
-  ApplyReaderConfig(contents.record, form);
+  ShowStringSettings(contents.texts, form);
+  ShowReaderConfig(contents.record, form);
 }
 
 std::optional<SettingsForm> AsRestored(const ReaderContents& contents, InvalidListValue* invalid) {

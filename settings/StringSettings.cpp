@@ -59,7 +59,7 @@ bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view r
 bool WriteAllStringSettings(USBIO& usb, const SettingsForm& form) {
   for (StringSettingIndex index = 0; index < kReadModeStringIndex; ++index) {
     std::string readerText;
-    RepresentTransKeyCode(form[SettingTextField(index)], readerText);
+    DisplayToReaderText(form[SettingTextField(index)], readerText);
     if (!WriteStringSetting(usb, index, readerText))
       return false;
   }
@@ -89,7 +89,7 @@ bool ReadAllStringSettings(USBIO& usb, std::array<std::string, kStringSettingCou
     // "Lock Off".
     const std::size_t available = reportLength - kFirstCharacter;
     const auto characters = report.bytes().subspan(kFirstCharacter, std::min(claimed, available));
-    KeyCodeTransRepresent(codepage::ToUtf8(characters), text);
+    ReaderToDisplayText(codepage::ToUtf8(characters), text);
   }
   texts = std::move(read);
   return true;
@@ -118,19 +118,19 @@ void ShowReadModeSetting(std::string_view text, SettingsForm& form) {
   form[SettingField::uxJisStart] = codepage::EncodeUtf8(startCode);
 }
 
-void ApplyStringSettings(const std::array<std::string, kStringSettingCount>& texts,
-                         SettingsForm& form) {
+void ShowStringSettings(const std::array<std::string, kStringSettingCount>& texts,
+                        SettingsForm& form) {
   for (StringSettingIndex index = 0; index < kReadModeStringIndex; ++index) {
     form[SettingTextField(index)] = texts[static_cast<std::size_t>(index)];
   }
   ShowReadModeSetting(texts[kReadModeStringIndex], form);
 }
 
-void ShowStringSettings(USBIO& usb, SettingsForm& form) {
+void ReadAndShowStringSettings(USBIO& usb, SettingsForm& form) {
   std::array<std::string, kStringSettingCount> texts;
   if (!ReadAllStringSettings(usb, texts))
     return;
-  ApplyStringSettings(texts, form);
+  ShowStringSettings(texts, form);
 }
 
 }  // namespace krv

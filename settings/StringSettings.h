@@ -33,10 +33,10 @@ bool WriteAllStringSettings(USBIO& usb, const SettingsForm& form);
 // Command 0x70: all fourteen strings as display texts, or false with `texts` unchanged.
 bool ReadAllStringSettings(USBIO& usb, std::array<std::string, kStringSettingCount>& texts);
 // Fills the thirteen text fields and the read-mode controls from the fourteen texts.
-void ApplyStringSettings(const std::array<std::string, kStringSettingCount>& texts,
-                         SettingsForm& form);
+void ShowStringSettings(const std::array<std::string, kStringSettingCount>& texts,
+                        SettingsForm& form);
 // Reads all strings and shows them; the form is unchanged when the read fails.
-void ShowStringSettings(USBIO& usb, SettingsForm& form);
+void ReadAndShowStringSettings(USBIO& usb, SettingsForm& form);
 // The read-mode option and start code from the display text of string 13. An empty text leaves
 // the option as it was and empties the start code.
 void ShowReadModeSetting(std::string_view text, SettingsForm& form);

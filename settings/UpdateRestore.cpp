@@ -88,7 +88,7 @@ std::vector<FailedSendStep> SendSettings(USBIO& usb, const KeyMapTable* layout,
     failed.push_back({Kind::KeyLayout});
   for (StringSettingIndex index = 0; goOn() && index < kReadModeStringIndex; ++index) {
     std::string readerText;
-    RepresentTransKeyCode(form[SettingTextField(index)], readerText);
+    DisplayToReaderText(form[SettingTextField(index)], readerText);
     if (!WriteStringSetting(usb, index, readerText)) {
       failed.push_back({Kind::String, index});
       break;

@@ -109,7 +109,7 @@ void AsciiTableDialog::BuildControls() {
     button->setIcon(CodePicture(kCodes[index].picture, palette(), devicePixelRatioF()));
     button->setIconSize(QSize(kPictureSize, kPictureSize));
     codes->addWidget(button, index / kColumns, index % kColumns);
-    connect(button, &QPushButton::clicked, this, [this, index] { cmdASCIICode_Click(index); });
+    connect(button, &QPushButton::clicked, this, [this, index] { CodeButtonClicked(index); });
   }
 
   txtMessage_ = new QPlainTextEdit(this);
@@ -127,7 +127,7 @@ void AsciiTableDialog::BuildControls() {
   ok->setObjectName(QStringLiteral("Command1"));
   // Without a default of its own the dialog would make the first token button its default.
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &AsciiTableDialog::Command1_Click);
+  connect(ok, &QPushButton::clicked, this, &AsciiTableDialog::OkClicked);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName(QStringLiteral("Command2"));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -149,21 +149,21 @@ void AsciiTableDialog::BuildControls() {
 }
 
 void AsciiTableDialog::Load() {
-  m_bOK = false;
+  accepted_ = false;
 }
 
 void AsciiTableDialog::SetStartText(const QString& text) {
   SetFieldText(*txtMessage_, text);
 }
 
-void AsciiTableDialog::cmdASCIICode_Click(int index) {
+void AsciiTableDialog::CodeButtonClicked(int index) {
   InsertFieldToken(*txtMessage_, HexToken(index));
   txtMessage_->setFocus();
 }
 
-void AsciiTableDialog::Command1_Click() {
-  m_sMessage = FieldText(*txtMessage_);
-  m_bOK = true;
+void AsciiTableDialog::OkClicked() {
+  message_ = FieldText(*txtMessage_);
+  accepted_ = true;
   accept();
 }
 

@@ -20,8 +20,8 @@ class AsciiTableDialog : public QDialog {
   explicit AsciiTableDialog(QWidget* parent = nullptr);
 
   // True only when the dialog was closed with OK; Message is the box's text at that moment.
-  bool IsOK() const { return m_bOK; }
-  const QString& Message() const { return m_sMessage; }
+  bool IsOK() const { return accepted_; }
+  const QString& Message() const { return message_; }
 
   // The text the dialog starts with, the caret at its start, so that a token button pressed before
   // the operator clicks into the box inserts there.
@@ -30,12 +30,12 @@ class AsciiTableDialog : public QDialog {
  private:
   void Load();
   void BuildControls();
-  void cmdASCIICode_Click(int index);
-  void Command1_Click();
+  void CodeButtonClicked(int index);
+  void OkClicked();
 
   QPlainTextEdit* txtMessage_ = nullptr;
-  bool m_bOK = false;
-  QString m_sMessage;
+  bool accepted_ = false;
+  QString message_;
 };
 
 // How the ASCII Table command shows its dialog and waits until it is closed. The program shows it

@@ -59,20 +59,20 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void ChangePasswordDialog::Load() {
-  m_bOK = false;
-  m_sOldPwd.clear();
-  m_sNewPwd.clear();
+  accepted = false;
+  oldPassword.clear();
+  newPassword.clear();
 }
 
 void ChangePasswordDialog::OkClicked() {
-  m_sNewPwd = txtNewPwd_->text();
-  m_sOldPwd = txtOldPwd_->text();
-  m_bOK = true;
+  newPassword = txtNewPwd_->text();
+  oldPassword = txtOldPwd_->text();
+  accepted = true;
   accept();
 }
 
 void ChangePasswordDialog::CancelClicked() {
-  m_bOK = false;
+  accepted = false;
   reject();
 }
 

@@ -18,9 +18,9 @@ class ChangePasswordDialog : public QDialog {
   explicit ChangePasswordDialog(QWidget* parent = nullptr);
 
   // True only when the dialog closed with OK; the texts are what the operator typed.
-  bool m_bOK = false;
-  QString m_sOldPwd;
-  QString m_sNewPwd;
+  bool accepted = false;
+  QString oldPassword;
+  QString newPassword;
 
  private:
   void Load();

@@ -23,7 +23,7 @@ bool QtJis2Dialogs::ShowPasswordDialog(Jis2PasswordStore& store) {
 ChangePasswordEntry QtJis2Dialogs::ShowChangePasswordDialog() {
   ChangePasswordDialog dialog(parent_);
   Run(dialog);
-  return {dialog.m_bOK, dialog.m_sOldPwd.toStdString(), dialog.m_sNewPwd.toStdString()};
+  return {dialog.accepted, dialog.oldPassword.toStdString(), dialog.newPassword.toStdString()};
 }
 
 }  // namespace krv

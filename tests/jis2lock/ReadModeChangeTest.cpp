@@ -218,7 +218,7 @@ TEST_F(PasswordChangeSequenceTest, StopsAtTheFirstChangeThatSucceeds) {
       {{true, "same", "same"}, 0},  // equal texts succeed without a look at the old one
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer.m_sNewPwd);
+    SCOPED_TRACE(c.answer.newPassword);
     entry = {};
     dialogs.changeDialogsShown = 0;
     dialogs.changeAnswers = {c.answer, {true, "never", "asked"}};

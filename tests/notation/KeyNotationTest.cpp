@@ -10,12 +10,12 @@ namespace {
 
 std::string ToReader(std::string_view display) {
   std::string out = "stale";
-  RepresentTransKeyCode(display, out);
+  DisplayToReaderText(display, out);
   return out;
 }
 std::string ToDisplay(std::string_view reader) {
   std::string out = "stale";
-  KeyCodeTransRepresent(reader, out);
+  ReaderToDisplayText(reader, out);
   return out;
 }
 

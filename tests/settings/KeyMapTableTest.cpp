@@ -78,7 +78,6 @@ TEST(KeyLayoutFileTest, ReadsTheFirst128LinesAndStopsAtErrors) {
     const char* name;
     std::vector<std::uint8_t> file;
     KeyLayoutReadResult::Outcome outcome;
-    bool result;
     std::size_t entriesRead;
   };
   using O = KeyLayoutReadResult::Outcome;
@@ -86,12 +85,12 @@ TEST(KeyLayoutFileTest, ReadsTheFirst128LinesAndStopsAtErrors) {
     return LayoutFile(128, [=](int k) { return k == bad ? text : Valid(k); });
   };
   for (const Case& c : {
-           Case{"valid", LayoutFile(128, Valid), O::Complete, true, 128},
-           Case{"200 lines", LayoutFile(200, Valid), O::Complete, true, 128},
-           Case{"100 lines", LayoutFile(100, Valid), O::ReadError, true, 100},
-           Case{"51st line lacks '= '", broken(50, "label =1, 4"), O::InvalidLine, false, 50},
-           Case{"a value of 300", broken(70, "x = 300, 4"), O::ReadError, true, 70},
-           Case{"one value only", broken(5, "x = 1"), O::ReadError, true, 5},
+           Case{"valid", LayoutFile(128, Valid), O::Complete, 128},
+           Case{"200 lines", LayoutFile(200, Valid), O::Complete, 128},
+           Case{"100 lines", LayoutFile(100, Valid), O::ReadError, 100},
+           Case{"51st line lacks '= '", broken(50, "label =1, 4"), O::InvalidLine, 50},
+           Case{"a value of 300", broken(70, "x = 300, 4"), O::ReadError, 70},
+           Case{"one value only", broken(5, "x = 1"), O::ReadError, 5},
        }) {
     SCOPED_TRACE(c.name);
     KeyMapTable table = BuiltInOthersKeyTable();
@@ -99,7 +98,6 @@ TEST(KeyLayoutFileTest, ReadsTheFirst128LinesAndStopsAtErrors) {
     int callbacks = 0;
     const KeyLayoutReadResult r = ReadKeyLayout(c.file, table, [&] { ++callbacks; });
     EXPECT_EQ(r.outcome, c.outcome);
-    EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.entriesRead, c.entriesRead);
     EXPECT_EQ(callbacks, static_cast<int>(std::min<std::size_t>(c.entriesRead + 1, 128)));
     for (unsigned k = 0; k < 128; ++k) {

@@ -107,7 +107,7 @@ TEST_F(ReaderConfigTest, ShowingStopsAtTheFirstListValueOutOfRange) {
     reader().record = {0, 0, 0, 0, '%', 0, '?', 'A', 'B', 0, 5, 76, 1, 37, 255, 0};
     reader().record[c.recordByte] = c.value;
     SettingsForm form = before;
-    ShowReaderConfig(usb, form);
+    ReadAndShowReaderConfig(usb, form);
     const SettingList order[] = {SettingList::tk1_mode, SettingList::tk2_mode,
                                  SettingList::jis2_mode, SettingList::output_order};
     for (int i = 0; i < 4; ++i) {
@@ -131,7 +131,7 @@ TEST_F(ReaderConfigTest, FailedReadChangesNothingAndClosesTheConnection) {
     ASSERT_TRUE(usb.EnsureReaderOpen());
     host.failNth(failing, 1);
     SettingsForm form = SettingsForm::Initial();
-    ShowReaderConfig(usb, form);
+    ReadAndShowReaderConfig(usb, form);
     EXPECT_EQ(form, SettingsForm::Initial());
     EXPECT_FALSE(usb.IsReaderOpen());
   }
@@ -144,7 +144,7 @@ TEST_F(ReaderConfigTest, AReportTooShortForTheRecordIsNeitherReadNorWritten) {
   link.InitDeviceLink();
   SettingsForm form = SettingsForm::Initial();
   form[SettingList::tk1_mode] = 0;
-  ShowReaderConfig(link, form);
+  ReadAndShowReaderConfig(link, form);
   EXPECT_FALSE(UpdateReaderConfig(link, form)) << "nothing reached the reader";
   EXPECT_EQ(shortHost.count(HidCall::SetFeature), 0u);
   EXPECT_EQ(form[SettingList::tk1_mode], 0);

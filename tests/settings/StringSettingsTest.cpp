@@ -118,10 +118,10 @@ TEST_F(StringSettingsTest, AStartCodeReadsBackAsItWasWritten) {
   for (const std::string startCode : {"<CR>", "<SP>", "A B", " 12 ", "\u00E9X", "9912", ""}) {
     SCOPED_TRACE(startCode);
     std::string readerText;
-    RepresentTransKeyCode(startCode, readerText);
+    DisplayToReaderText(startCode, readerText);
     ASSERT_TRUE(WriteStringSetting(usb, kReadModeStringIndex, "\x01" + readerText));
     SettingsForm form = SettingsForm::Initial();
-    ShowStringSettings(usb, form);
+    ReadAndShowStringSettings(usb, form);
     EXPECT_EQ(form[SettingField::uxJisStart], startCode);
   }
 }
@@ -137,7 +137,7 @@ TEST_F(StringSettingsTest, ALongTextIsCutBeforeItIsConverted) {
 TEST_F(StringSettingsTest, AFailedGetIsAllOrNothing) {
   host.failNth(HidCall::GetFeature, 10);  // reply 9
   SettingsForm form = SettingsForm::Initial();
-  ShowStringSettings(usb, form);
+  ReadAndShowStringSettings(usb, form);
   EXPECT_EQ(form, SettingsForm::Initial());
   EXPECT_FALSE(usb.IsReaderOpen());
   EXPECT_EQ(host.count(HidCall::GetFeature), 10u);
@@ -147,7 +147,7 @@ TEST_F(StringSettingsTest, ShowFillsTheFieldsAndTheReadMode) {
   for (std::size_t k = 0; k < 13; ++k) reader().strings[k] = "t" + std::to_string(k);
   reader().strings[13] = std::string("\0XY", 3);
   SettingsForm form = SettingsForm::Initial();
-  ShowStringSettings(usb, form);
+  ReadAndShowStringSettings(usb, form);
   EXPECT_EQ(form[SettingField::txtFailedPrefix_01], "t9");
   EXPECT_EQ(form[SettingField::uxJisErrorMessage], "t12");
   EXPECT_EQ(form.readMode, 0);

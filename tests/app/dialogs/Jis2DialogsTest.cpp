@@ -103,9 +103,9 @@ TEST_F(Jis2DialogsTest, PasswordDialogShowsItsControls) {
 TEST_F(Jis2DialogsTest, ChangePasswordDialogShowsItsControls) {
   ChangePasswordDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Jis2 Change Password"));
-  EXPECT_FALSE(dialog.m_bOK);
-  EXPECT_TRUE(dialog.m_sOldPwd.isEmpty());
-  EXPECT_TRUE(dialog.m_sNewPwd.isEmpty());
+  EXPECT_FALSE(dialog.accepted);
+  EXPECT_TRUE(dialog.oldPassword.isEmpty());
+  EXPECT_TRUE(dialog.newPassword.isEmpty());
   ExpectControls(dialog, {{"Label1", "Old Password:", ""},
                           {"txtOldPwd", "", ""},
                           {"Label2", "New Password:", ""},
@@ -223,9 +223,9 @@ TEST_F(Jis2DialogsTest, ChangePasswordDialogHandsBackWhatWasTyped) {
     SCOPED_TRACE(c.what);
     driver.steps = {c.step};
     const ChangePasswordEntry got = dialogs.ShowChangePasswordDialog();
-    EXPECT_EQ(got.m_bOK, c.expected.m_bOK);
-    EXPECT_EQ(got.m_sOldPwd, c.expected.m_sOldPwd);
-    EXPECT_EQ(got.m_sNewPwd, c.expected.m_sNewPwd);
+    EXPECT_EQ(got.accepted, c.expected.accepted);
+    EXPECT_EQ(got.oldPassword, c.expected.oldPassword);
+    EXPECT_EQ(got.newPassword, c.expected.newPassword);
   }
 }
 

@@ -31,7 +31,7 @@ void CoreWriteAndVerify(USBIO& usb, const KeyMapTable& layout, const SettingsFor
   std::array<std::string, kStringSettingCount> texts;
   ReadAllStringSettings(usb, texts);
   std::vector<std::uint8_t> record;
-  Program_Get_MSR_Output_Mode(usb, record);
+  ReadReaderConfigReply(usb, record);
 }
 
 }  // namespace
