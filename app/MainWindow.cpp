@@ -76,7 +76,36 @@ const QString kDeviceNotFound = QStringLiteral("Device not found\r\n");
 const char* const kDeviceNotFoundWarning =
     "Device not found. Please attach the device and then run the program again.";
 
-constexpr int kDecodeModeEnable = 2;
+// The operator's words for a field or a list as a caption; a label in front of its control ends
+// in a colon.
+QString Words(std::string_view words) {
+  return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+}
+QString LabelText(std::string_view words) {
+  return Words(words) + QLatin1Char(':');
+}
+
+// Only the ISO tracks' number boxes were designed with tips.
+const std::pair<SettingField, const char*> kToolTips[] = {
+    {SettingField::tk1_sc, "Track1 start char"},
+    {SettingField::tk1_len, "Track1 length"},
+    {SettingField::tk2_sc, "Track2 start char"},
+    {SettingField::tk2_len, "Track2 length"}};
+
+// A tab's fields of the given kinds, row by row as the table lists them: a row ends where the
+// operator's row words change.
+using FieldRow = std::vector<const SettingFieldInfo*>;
+std::vector<FieldRow> FieldRows(SettingTab tab, std::initializer_list<FieldKind> kinds) {
+  std::vector<FieldRow> rows;
+  for (const SettingFieldInfo& info : kSettingFieldTable) {
+    if (info.tab != tab || std::find(kinds.begin(), kinds.end(), info.kind) == kinds.end())
+      continue;
+    if (rows.empty() || rows.back().front()->row != info.row)
+      rows.emplace_back();
+    rows.back().push_back(&info);
+  }
+  return rows;
+}
 
 QStringList ChoicesOf(SettingList list) {
   QStringList choices;
@@ -249,9 +278,9 @@ QRect MainWindow::Twips(int left, int top, int width, int height) const {
 }
 
 template <class Control>
-Control* MainWindow::AddControl(QWidget* parent, const char* name, const QString& tag) {
+Control* MainWindow::AddControl(QWidget* parent, std::string_view name, const QString& tag) {
   auto* control = new Control(parent);
-  control->setObjectName(QString::fromLatin1(name));
+  control->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
   control->setProperty(kTagProperty, tag);
   controls_[tabBeingBuilt_].push_back(control);
   return control;
@@ -276,7 +305,7 @@ QLabel* MainWindow::AddLabel(QWidget* parent, const char* name, const QString& c
   return label;
 }
 
-QPlainTextEdit* MainWindow::AddSettingText(QWidget* parent, const char* name, QRect place) {
+QPlainTextEdit* MainWindow::AddSettingText(QWidget* parent, std::string_view name, QRect place) {
   auto* box = MakeMultiLine(AddControl<QPlainTextEdit>(parent, name, kSettingFieldTag),
                             Qt::ScrollBarAlwaysOn);
   box->setGeometry(place);
@@ -287,20 +316,31 @@ QPlainTextEdit* MainWindow::AddSettingText(QWidget* parent, const char* name, QR
   return box;
 }
 
-QLineEdit* MainWindow::AddSmallBox(QWidget* parent, const char* name, const QString& text,
-                                   QRect place, int maxLength, const QString& toolTip) {
+QLineEdit* MainWindow::AddSmallBox(QWidget* parent, std::string_view name, QRect place,
+                                   std::size_t maxLength, const QString& toolTip) {
   auto* box = AddControl<QLineEdit>(parent, name, kSettingFieldTag);
-  if (maxLength > 0) {
-    box->setMaxLength(maxLength);
+  if (maxLength != kNoLengthLimit) {
+    box->setMaxLength(static_cast<int>(maxLength));
     box->setAlignment(Qt::AlignCenter);
   }
-  box->setText(text);
   box->setToolTip(toolTip);
   box->setGeometry(place);
   return box;
 }
 
-QComboBox* MainWindow::AddModeList(QWidget* parent, const char* name, bool editable, QRect place) {
+// The field's text comes from the form the window shows, once the field's tab is built.
+QWidget* MainWindow::AddSettingField(QWidget* parent, const SettingFieldInfo& field, QRect place) {
+  if (field.kind == FieldKind::Text)
+    return AddSettingText(parent, field.name, place);
+  const auto* tip =
+      std::find_if(std::begin(kToolTips), std::end(kToolTips),
+                   [&field](const auto& entry) { return entry.first == field.field; });
+  return AddSmallBox(parent, field.name, place, field.maxLength,
+                     tip == std::end(kToolTips) ? QString() : QString::fromLatin1(tip->second));
+}
+
+QComboBox* MainWindow::AddModeList(QWidget* parent, std::string_view name, bool editable,
+                                   QRect place) {
   auto* list = AddControl<QComboBox>(parent, name);
   list->setEditable(editable);
   list->setGeometry(place);
@@ -387,51 +427,51 @@ void MainWindow::BuildOutsideTabs() {
 
   uxTab_ = AddControl<QTabWidget>(this, "uxTab");
   uxTab_->setGeometry(Twips(120, 120, 9975, 4815));
-  uxTab_->addTab(new QWidget, QStringLiteral("General"));
-  uxTab_->addTab(new QWidget, QStringLiteral("ISO Tracks"));
-  uxTab_->addTab(new QWidget, QStringLiteral("JIS2 Tracks"));
+  for (std::size_t tab = 0; tab < kSettingTabCount; ++tab)
+    uxTab_->addTab(new QWidget, Words(SettingTabTitle(static_cast<SettingTab>(tab))));
 }
 
 void MainWindow::BuildGeneralTab(QWidget* page) {
-  AddLabel(page, "Label7", QStringLiteral("Prefix"),
+  const SettingFieldInfo& prefix = FieldInfo(SettingField::package_prefix_01);
+  const SettingFieldInfo& suffix = FieldInfo(SettingField::package_suffix_01);
+  AddLabel(page, "Label7", Words(prefix.column),
            Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label8", QStringLiteral("Suffix"),
+  AddLabel(page, "Label8", Words(suffix.column),
            Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label10", QStringLiteral("Package:"),
+  AddLabel(page, "Label10", LabelText(prefix.row),
            Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
   package_prefix_01_ = AddSettingText(
-      page, "package_prefix_01", Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  package_suffix_01_ = AddSettingText(
-      page, "package_suffix_01", Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  AddLabel(page, "Label28", QStringLiteral("Delimiter:"),
+      page, prefix.name, Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
+  AddSettingText(page, suffix.name, Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
+  const SettingFieldInfo& succeed = FieldInfo(SettingField::txtOKPrefix_01);
+  const SettingFieldInfo& failed = FieldInfo(SettingField::txtFailedPrefix_01);
+  AddLabel(page, "Label28", LabelText(succeed.row),
            Twips(kRowLabelLeft, 1320, kRowLabelWidth, kSettingTextHeight));
-  AddLabel(page, "Label20", QStringLiteral("Succeed:"),
+  AddLabel(page, "Label20", LabelText(succeed.column),
            Twips(kPrefixLeft, 1050, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label24", QStringLiteral("Failed:"),
+  AddLabel(page, "Label24", LabelText(failed.column),
            Twips(kSuffixLeft, 1050, kSettingTextWidth, kLabelHeight));
-  AddSettingText(page, "txtOKPrefix_01",
+  AddSettingText(page, succeed.name,
                  Twips(kPrefixLeft, 1320, kSettingTextWidth, kSettingTextHeight));
-  AddSettingText(page, "txtFailedPrefix_01",
+  AddSettingText(page, failed.name,
                  Twips(kSuffixLeft, 1320, kSettingTextWidth, kSettingTextHeight));
 
   auto* decodeMode = AddControl<QGroupBox>(page, "Frame3");
-  decodeMode->setTitle(QStringLiteral("Decode Mode"));
+  decodeMode->setTitle(Words(ListInfo(SettingList::tk1_mode).row));
   decodeMode->setGeometry(Twips(120, 2160, 9660, 1680));
-  constexpr int kListWidth = 2160;
-  AddLabel(decodeMode, "Label15", QStringLiteral("Track 1:"), Twips(360, 480, 1200, kListHeight));
-  tk1_mode_ = AddModeList(decodeMode, "tk1_mode", false, Twips(1560, 480, kListWidth, kListHeight));
-  AddLabel(decodeMode, "Label16", QStringLiteral("Track 2:"), Twips(360, 1080, 1200, kListHeight));
-  tk2_mode_ =
-      AddModeList(decodeMode, "tk2_mode", false, Twips(1560, 1080, kListWidth, kListHeight));
-  AddLabel(decodeMode, "out_order", QStringLiteral("Output Order:"),
-           Twips(4920, 480, 1560, kListHeight));
-  output_order_ =
-      AddModeList(decodeMode, "output_order", false, Twips(6480, 480, kListWidth, kListHeight));
-  QLabel* jis2Label =
-      AddLabel(decodeMode, "Label4", QStringLiteral("JIS2:"), Twips(4920, 1080, 1560, kListHeight));
-  jis2Label->setFont(DefaultFont(gridScale_));
-  jis2_mode_ =
-      AddModeList(decodeMode, "jis2_mode", true, Twips(6480, 1080, kListWidth, kListHeight));
+  // Each list behind its label, in two columns of two.
+  const auto addList = [&](const char* label, SettingList list, int left, int labelWidth, int top,
+                           bool editable) {
+    const SettingListInfo& info = ListInfo(list);
+    AddLabel(decodeMode, label, LabelText(info.column), Twips(left, top, labelWidth, kListHeight));
+    return AddModeList(decodeMode, info.name, editable,
+                       Twips(left + labelWidth, top, 2160, kListHeight));
+  };
+  tk1_mode_ = addList("Label15", SettingList::tk1_mode, 360, 1200, 480, false);
+  tk2_mode_ = addList("Label16", SettingList::tk2_mode, 360, 1200, 1080, false);
+  output_order_ = addList("out_order", SettingList::output_order, 4920, 1560, 480, false);
+  jis2_mode_ = addList("Label4", SettingList::jis2_mode, 4920, 1560, 1080, true);
+  decodeMode->findChild<QLabel*>(QStringLiteral("Label4"))->setFont(DefaultFont(gridScale_));
   jis2_mode_->setEditText(QStringLiteral("Combo1"));
   // Typed text is never an entry of its own: the record knows three decode modes, and an entry
   // the operator added would be saved as a fourth that nothing can read back.
@@ -443,7 +483,6 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   auto* english = AddControl<QRadioButton>(language, "language(0)");
   english->setText(QStringLiteral("English"));
   english->setGeometry(Twips(240, 300, 1200, 300));
-  english->setChecked(true);
   auto* others = AddControl<QRadioButton>(language, "language(1)");
   others->setText(QStringLiteral("Others"));
   others->setGeometry(Twips(1560, 300, 1200, 300));
@@ -476,104 +515,103 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   download->setVisible(false);
 }
 
-void MainWindow::BuildIsoTracksTab(QWidget* page) {
-  AddLabel(page, "Label1", QStringLiteral("Prefix"),
-           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label2", QStringLiteral("Suffix"),
-           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label3", QStringLiteral("Error Message"),
-           Twips(kErrorMessageLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label11", QStringLiteral("Track 1:"),
-           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
-  AddLabel(page, "Label9", QStringLiteral("Track 2:"),
-           Twips(kRowLabelLeft, 1080, kRowLabelWidth, kSettingTextHeight));
-  const char* const rows[2][3] = {{"tk1_prefix_01", "tk1_suffix_01", "txtTK1ErrMsg_01"},
-                                  {"tk2_prefix_01", "tk2_suffix_01", "txtTK2ErrMsg_01"}};
-  const int columns[] = {kPrefixLeft, kSuffixLeft, kErrorMessageLeft};
-  for (int row = 0; row < 2; ++row) {
-    for (int column = 0; column < 3; ++column) {
-      AddSettingText(
-          page, rows[row][column],
-          Twips(columns[column], 360 + row * 720, kSettingTextWidth, kSettingTextHeight));
+// The ISO and JIS2 tabs are one design: a row of setting texts for each track under their
+// headings, a separator, then a row of small boxes for each track under theirs. The fields give
+// the rows and the captions; a tab gives the names of its labels and lines and where its boxes
+// start.
+struct MainWindow::TrackTabDesign {
+  SettingTab tab;
+  std::vector<const char*> textHeadings;
+  std::vector<const char*> textRowLabels;
+  struct Line {
+    const char* name;
+    int top;
+    std::optional<QPalette::ColorRole> shade;  // none for a line that draws both shades itself
+  };
+  std::vector<Line> lines;
+  int boxHeadingTop;
+  std::vector<const char*> boxHeadings;
+  std::vector<const char*> boxRowLabels;
+};
+
+void MainWindow::BuildTrackTab(QWidget* page, const TrackTabDesign& design) {
+  const std::vector<FieldRow> texts = FieldRows(design.tab, {FieldKind::Text});
+  const int textLeft[] = {kPrefixLeft, kSuffixLeft, kErrorMessageLeft};
+  const auto textTop = [](std::size_t row) { return 360 + static_cast<int>(row) * 720; };
+  for (std::size_t column = 0; column < design.textHeadings.size(); ++column) {
+    AddLabel(page, design.textHeadings[column], Words(texts.front()[column]->column),
+             Twips(textLeft[column], 120, kSettingTextWidth, kLabelHeight));
+  }
+  for (std::size_t row = 0; row < texts.size(); ++row) {
+    AddLabel(page, design.textRowLabels[row], LabelText(texts[row].front()->row),
+             Twips(kRowLabelLeft, textTop(row), kRowLabelWidth, kSettingTextHeight));
+  }
+  for (std::size_t row = 0; row < texts.size(); ++row) {
+    for (std::size_t column = 0; column < texts[row].size(); ++column) {
+      AddSettingField(page, *texts[row][column],
+                      Twips(textLeft[column], textTop(row), kSettingTextWidth, kSettingTextHeight));
     }
   }
 
   const int lineWidth = kErrorMessageLeft + kSettingTextWidth - kRowLabelLeft;
-  AddLine(page, "Line1", Twips(kRowLabelLeft, 1920, lineWidth, 15), QPalette::Dark);
-  AddLine(page, "Line2", Twips(kRowLabelLeft, 1935, lineWidth, 15), QPalette::Light);
+  for (const TrackTabDesign::Line& line : design.lines) {
+    const QRect place = Twips(kRowLabelLeft, line.top, lineWidth, 15);
+    if (line.shade)
+      AddLine(page, line.name, place, *line.shade);
+    else
+      AddEtchedLine(page, line.name, place);
+  }
 
-  const char* const headings[] = {"Label21", "Label22", "Label5", "Label6"};
-  const QString captions[] = {QStringLiteral("SS"), QStringLiteral("ES"), QStringLiteral("SC"),
-                              QStringLiteral("Len")};
-  for (int column = 0; column < 4; ++column) {
-    AddLabel(page, headings[column], captions[column],
-             Twips(kSentinelColumnLeft[column], 2160, kSmallBoxWidth, kLabelHeight),
+  const std::vector<FieldRow> boxes =
+      FieldRows(design.tab, {FieldKind::Sentinel, FieldKind::Number});
+  const auto boxTop = [&design](std::size_t row) {
+    return design.boxHeadingTop + 360 + static_cast<int>(row) * 480;
+  };
+  for (std::size_t column = 0; column < design.boxHeadings.size(); ++column) {
+    AddLabel(page, design.boxHeadings[column], Words(boxes.front()[column]->column),
+             Twips(kSentinelColumnLeft[column], design.boxHeadingTop, kSmallBoxWidth, kLabelHeight),
              Qt::AlignCenter);
   }
-  AddLabel(page, "Label18", QStringLiteral("Track1"),
-           Twips(kRowLabelLeft, 2520, kRowLabelWidth, kSmallBoxHeight));
-  AddLabel(page, "Label17", QStringLiteral("Track2"),
-           Twips(kRowLabelLeft, 3000, kRowLabelWidth, kSmallBoxHeight));
-  const auto box = [this](int column, int top) {
-    return Twips(kSentinelColumnLeft[column], top, kSmallBoxWidth, kSmallBoxHeight);
-  };
-  AddSmallBox(page, "tk1_ss", QStringLiteral("%"), box(0, 2520), 1);
-  AddSmallBox(page, "tk1_es", QStringLiteral("?"), box(1, 2520), 1);
-  AddSmallBox(page, "tk1_sc", QStringLiteral("1"), box(2, 2520), 0,
-              QStringLiteral("Track1 start char"));
-  AddSmallBox(page, "tk1_len", QStringLiteral("76"), box(3, 2520), 0,
-              QStringLiteral("Track1 length"));
-  AddSmallBox(page, "tk2_ss", QStringLiteral(";"), box(0, 3000), 1);
-  AddSmallBox(page, "tk2_es", QStringLiteral("?"), box(1, 3000), 1);
-  AddSmallBox(page, "tk2_sc", QStringLiteral("1"), box(2, 3000), 0,
-              QStringLiteral("Track2 start char"));
-  AddSmallBox(page, "tk2_len", QStringLiteral("37"), box(3, 3000), 0,
-              QStringLiteral("Track2 length"));
+  for (std::size_t row = 0; row < boxes.size(); ++row) {
+    AddLabel(page, design.boxRowLabels[row], Words(boxes[row].front()->row),
+             Twips(kRowLabelLeft, boxTop(row), kRowLabelWidth, kSmallBoxHeight));
+  }
+  for (std::size_t row = 0; row < boxes.size(); ++row) {
+    for (std::size_t column = 0; column < boxes[row].size(); ++column) {
+      AddSettingField(
+          page, *boxes[row][column],
+          Twips(kSentinelColumnLeft[column], boxTop(row), kSmallBoxWidth, kSmallBoxHeight));
+    }
+  }
+}
+
+void MainWindow::BuildIsoTracksTab(QWidget* page) {
+  BuildTrackTab(page, {.tab = SettingTab::IsoTracks,
+                       .textHeadings = {"Label1", "Label2", "Label3"},
+                       .textRowLabels = {"Label11", "Label9"},
+                       .lines = {{"Line1", 1920, QPalette::Dark}, {"Line2", 1935, QPalette::Light}},
+                       .boxHeadingTop = 2160,
+                       .boxHeadings = {"Label21", "Label22", "Label5", "Label6"},
+                       .boxRowLabels = {"Label18", "Label17"}});
 }
 
 void MainWindow::BuildJis2TracksTab(QWidget* page) {
-  AddLabel(page, "Label47", QStringLiteral("Prefix"),
-           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label46", QStringLiteral("Suffix"),
-           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label45", QStringLiteral("Error Message"),
-           Twips(kErrorMessageLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label48", QStringLiteral("JIS Track:"),
-           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
-  AddSettingText(page, "uxJisPrefix",
-                 Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  AddSettingText(page, "uxJisSuffix",
-                 Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  AddSettingText(page, "uxJisErrorMessage",
-                 Twips(kErrorMessageLeft, 360, kSettingTextWidth, kSettingTextHeight));
-
-  const int lineWidth = kErrorMessageLeft + kSettingTextWidth - kRowLabelLeft;
-  AddEtchedLine(page, "Line7", Twips(kRowLabelLeft, 1200, lineWidth, 30));
-
-  const char* const headings[] = {"Label54", "Label53", "Label14", "Label19"};
-  const QString captions[] = {QStringLiteral("SS"), QStringLiteral("ES"), QStringLiteral("SC"),
-                              QStringLiteral("Len")};
-  for (int column = 0; column < 4; ++column) {
-    AddLabel(page, headings[column], captions[column],
-             Twips(kSentinelColumnLeft[column], 1440, kSmallBoxWidth, kLabelHeight),
-             Qt::AlignCenter);
-  }
-  AddLabel(page, "Label12", QStringLiteral("JIS2"),
-           Twips(kRowLabelLeft, 1800, kRowLabelWidth, kSmallBoxHeight));
-  const auto box = [this](int column) {
-    return Twips(kSentinelColumnLeft[column], 1800, kSmallBoxWidth, kSmallBoxHeight);
-  };
-  AddSmallBox(page, "uxJisSS", QStringLiteral("*"), box(0), 1);
-  AddSmallBox(page, "uxJisES", QStringLiteral("?"), box(1), 1);
-  QLineEdit* startChar = AddSmallBox(page, "uxJisSC", QStringLiteral("1"), box(2));
+  BuildTrackTab(page, {.tab = SettingTab::Jis2Tracks,
+                       .textHeadings = {"Label47", "Label46", "Label45"},
+                       .textRowLabels = {"Label48"},
+                       .lines = {{"Line7", 1200, std::nullopt}},
+                       .boxHeadingTop = 1440,
+                       .boxHeadings = {"Label54", "Label53", "Label14", "Label19"},
+                       .boxRowLabels = {"Label12"}});
+  auto* startChar = qobject_cast<QWidget*>(SettingControl(SettingField::uxJisSC));
   QPalette palette = startChar->palette();
   palette.setColor(QPalette::Base, Qt::white);
   palette.setColor(QPalette::Text, Qt::black);
   startChar->setPalette(palette);
-  AddSmallBox(page, "uxJisLen", QStringLiteral("37"), box(3));
 
+  const SettingFieldInfo& startCode = FieldInfo(SettingField::uxJisStart);
   auto* readMode = AddControl<QGroupBox>(page, "Frame2");
-  readMode->setTitle(QStringLiteral("Read mode Information"));
+  readMode->setTitle(Words(startCode.row));
   readMode->setGeometry(Twips(120, 2400, 5400, 1560));
   auto* lockOff = AddControl<QRadioButton>(readMode, "uxJisReadMode(0)");
   lockOff->setText(QStringLiteral("Lock Off"));
@@ -581,13 +619,9 @@ void MainWindow::BuildJis2TracksTab(QWidget* page) {
   auto* lock = AddControl<QRadioButton>(readMode, "uxJisReadMode(1)");
   lock->setText(QStringLiteral("Lock"));
   lock->setGeometry(Twips(1680, 420, 1080, 300));
-  lock->setChecked(true);
   AddButton(readMode, "uxJisChangeMode", QStringLiteral("Change mode..."),
             Twips(2880, 345, 1800, 435));
-  auto* start = AddControl<QLineEdit>(readMode, "uxJisStart", kSettingFieldTag);
-  start->setGeometry(Twips(240, 960, 1455, kSmallBoxHeight));
-  start->setText(QString::fromUtf8(kInitialJisStartCode.data(),
-                                   static_cast<qsizetype>(kInitialJisStartCode.size())));
+  AddSettingField(readMode, startCode, Twips(240, 960, 1455, kSmallBoxHeight));
   uxJisReadMode_[0] = lockOff;
   uxJisReadMode_[1] = lock;
 }
@@ -743,11 +777,7 @@ void MainWindow::Load() {
   FillModeLists();
   Timer1_->start();
   currentField_ = package_prefix_01_;
-  package_suffix_01_->setPlainText(QStringLiteral("<CR>"));
-  tk1_mode_->setCurrentIndex(kDecodeModeEnable);
-  tk2_mode_->setCurrentIndex(kDecodeModeEnable);
-  jis2_mode_->setCurrentIndex(kDecodeModeEnable);
-  output_order_->setCurrentIndex(0);
+  ShowSettingsForm(SettingsForm::Initial());
   LoadDefaultSettingFile();
   LoadBuiltInKeyTables();
 }
