@@ -57,6 +57,7 @@ class MainWindow : public QWidget {
   // state belongs to the language option carry kLanguageOptionTag. The two differ only in case.
   static inline const QString kSettingFieldTag = QStringLiteral("x");
   static inline const QString kLanguageOptionTag = QStringLiteral("X");
+  static constexpr const char* kTagProperty = "Tag";
 
   // `shippedFolders`: where the start-up looks for the default settings file and the German
   // layout file, in order; when none is given, the program's folder alone.
@@ -167,6 +168,7 @@ class MainWindow : public QWidget {
   void BuildGeneralTab(QWidget* page);
   void BuildIsoTracksTab(QWidget* page);
   void BuildJis2TracksTab(QWidget* page);
+  // The ISO and JIS2 tabs, one design but for the names of their labels and lines.
   struct TrackTabDesign;
   void BuildTrackTab(QWidget* page, const TrackTabDesign& design);
   // Builds a tab not built yet and gives it what commands left for it meanwhile.
