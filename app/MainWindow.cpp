@@ -26,7 +26,6 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,35 +47,15 @@ namespace krv {
 
 namespace {
 
-// Designed sizes, in twips.
+// The window's designed size, in twips.
 constexpr int kWindowWidth = 10290;
 constexpr int kWindowHeight = 7080;
-constexpr int kSettingTextWidth = 2535;
-constexpr int kSettingTextHeight = 615;
-constexpr int kSmallBoxWidth = 735;
-constexpr int kSmallBoxHeight = 375;
-constexpr int kCommandWidth = 1335;
-constexpr int kCommandHeight = 495;
-constexpr int kLabelHeight = 285;
-constexpr int kListHeight = 375;
 
-// Columns shared by the grids of the three tabs.
-constexpr int kRowLabelLeft = 120;
-constexpr int kRowLabelWidth = 1140;
-constexpr int kPrefixLeft = 1320;
-constexpr int kSuffixLeft = 3975;
-constexpr int kErrorMessageLeft = 6630;
-constexpr int kSentinelColumnLeft[] = {1320, 2175, 3030, 3885};
-
-const QColor kPaneGrey(0xE0, 0xE0, 0xE0);
-constexpr const char* kTagProperty = "Tag";
 const QString kApplicationTitle = QStringLiteral("USB");
 const QString kDeviceFound = QStringLiteral("Device Found\r\n");
 const QString kDeviceNotFound = QStringLiteral("Device not found\r\n");
 const char* const kDeviceNotFoundWarning =
     "Device not found. Please attach the device and then run the program again.";
-
-constexpr int kDecodeModeEnable = 2;
 
 QStringList ChoicesOf(SettingList list) {
   QStringList choices;
@@ -88,31 +67,6 @@ QStringList ChoicesOf(SettingList list) {
 const char* const kKeyFileFilter = "(*.key)|*.key|(*.*)|*.*";
 const char* const kInvalidKeyFile = "Invalid key code file: ";
 const char* const kSettingFileFilter = "(*.MAP)|*.map|(*.*)|*.*";
-
-void SetBase(QWidget* box, const QColor& background) {
-  QPalette palette = box->palette();
-  palette.setColor(QPalette::Base, background);
-  box->setPalette(palette);
-}
-
-QPlainTextEdit* MakeMultiLine(QPlainTextEdit* box, Qt::ScrollBarPolicy verticalScrollBar) {
-  box->setVerticalScrollBarPolicy(verticalScrollBar);
-  box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  // As in the rest of the window, Tab moves on to the next control.
-  box->setTabChangesFocus(true);
-  // On a screen scaled by a fraction the style's one-pixel frame falls between device pixels and
-  // the contents paint over three of its sides; a frame two pixels wide stays whole.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen && screen->devicePixelRatio() != std::floor(screen->devicePixelRatio())) {
-    box->setFrameStyle(QFrame::Box | QFrame::Plain);
-    box->setLineWidth(2);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
-    box->setPalette(palette);
-  }
-  return box;
-}
 
 // The designed face, or the first of its look-alikes that this system has. Only a family the
 // system has is named: for each one it lacks, the toolkit asks the system for substitutes, which
@@ -133,43 +87,6 @@ QFont DesignedFont(double scale) {
   return font;
 }
 
-// The toolkit's own font, marked as set so that it is not replaced by the window's font.
-QFont DefaultFont(double scale) {
-  QFont font = QApplication::font();
-  if (font.pointSizeF() > 0)
-    font.setPointSizeF(font.pointSizeF() * scale);
-  font.setResolveMask(QFont::AllPropertiesResolved);
-  return font;
-}
-
-// The designed controls inside `page` that the Tab key reaches, in reading order: row by row from
-// the top, left to right within a row. Controls whose tops lie within half a line of each other
-// form one row.
-std::vector<QWidget*> ReadingOrder(QWidget* page, const std::vector<QObject*>& designed) {
-  std::vector<QWidget*> controls;
-  for (QObject* object : designed) {
-    auto* child = qobject_cast<QWidget*>(object);
-    if (child && page->isAncestorOf(child) && (child->focusPolicy() & Qt::TabFocus) &&
-        !child->isHidden())
-      controls.push_back(child);
-  }
-  const auto top = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)); };
-  std::stable_sort(controls.begin(), controls.end(),
-                   [&](QWidget* a, QWidget* b) { return top(a).y() < top(b).y(); });
-  const int rowTolerance = page->fontMetrics().height() / 2;
-  for (std::size_t start = 0; start < controls.size();) {
-    std::size_t end = start + 1;
-    while (end < controls.size() &&
-           top(controls[end]).y() - top(controls[start]).y() <= rowTolerance)
-      ++end;
-    std::stable_sort(controls.begin() + static_cast<std::ptrdiff_t>(start),
-                     controls.begin() + static_cast<std::ptrdiff_t>(end),
-                     [&](QWidget* a, QWidget* b) { return top(a).x() < top(b).x(); });
-    start = end;
-  }
-  return controls;
-}
-
 bool IsLine(const QWidget* widget) {
   const auto* frame = qobject_cast<const QFrame*>(widget);
   return frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
@@ -187,7 +104,7 @@ void EnableControls(const std::vector<QObject*>& controls, bool enabled) {
   for (QObject* control : controls) {
     auto* widget = qobject_cast<QWidget*>(control);
     if (widget && !IsLine(widget) &&
-        widget->property(kTagProperty).toString() != MainWindow::kLanguageOptionTag)
+        widget->property(MainWindow::kTagProperty).toString() != MainWindow::kLanguageOptionTag)
       widget->setEnabled(enabled);
   }
 }
@@ -226,7 +143,7 @@ MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString
 }
 
 // ---------------------------------------------------------------------------------------------
-// Designer helpers
+// The designed grid on this screen
 
 double MainWindow::FitScale() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -248,349 +165,8 @@ QRect MainWindow::Twips(int left, int top, int width, int height) const {
   return QRect(qRound(left * x), qRound(top * y), qRound(width * x), qRound(height * y));
 }
 
-template <class Control>
-Control* MainWindow::AddControl(QWidget* parent, const char* name, const QString& tag) {
-  auto* control = new Control(parent);
-  control->setObjectName(QString::fromLatin1(name));
-  control->setProperty(kTagProperty, tag);
-  controls_[tabBeingBuilt_].push_back(control);
-  return control;
-}
-
-QPushButton* MainWindow::AddButton(QWidget* parent, const char* name, const QString& caption,
-                                   QRect place) {
-  auto* button = AddControl<QPushButton>(parent, name);
-  button->setText(caption);
-  // Enter presses the focused button, as Space does.
-  button->setAutoDefault(true);
-  button->setGeometry(place);
-  return button;
-}
-
-QLabel* MainWindow::AddLabel(QWidget* parent, const char* name, const QString& caption, QRect place,
-                             Qt::Alignment alignment) {
-  auto* label = AddControl<QLabel>(parent, name);
-  label->setText(caption);
-  label->setAlignment(alignment);
-  label->setGeometry(place);
-  return label;
-}
-
-QPlainTextEdit* MainWindow::AddSettingText(QWidget* parent, const char* name, QRect place) {
-  auto* box = MakeMultiLine(AddControl<QPlainTextEdit>(parent, name, kSettingFieldTag),
-                            Qt::ScrollBarAlwaysOn);
-  box->setGeometry(place);
-  AttachSettingTextEditing(
-      *box, {.mouseReleased = [this](QPlainTextEdit& field) { SetCurrentField(&field); },
-             .focused = [this](QPlainTextEdit& field) { SetCurrentField(&field); },
-             .doubleClicked = [this](QPlainTextEdit&) { RunCommand([this] { AsciiTable(); }); }});
-  return box;
-}
-
-QLineEdit* MainWindow::AddSmallBox(QWidget* parent, const char* name, const QString& text,
-                                   QRect place, int maxLength, const QString& toolTip) {
-  auto* box = AddControl<QLineEdit>(parent, name, kSettingFieldTag);
-  if (maxLength > 0) {
-    box->setMaxLength(maxLength);
-    box->setAlignment(Qt::AlignCenter);
-  }
-  box->setText(text);
-  box->setToolTip(toolTip);
-  box->setGeometry(place);
-  return box;
-}
-
-QComboBox* MainWindow::AddModeList(QWidget* parent, const char* name, bool editable, QRect place) {
-  auto* list = AddControl<QComboBox>(parent, name);
-  list->setEditable(editable);
-  list->setGeometry(place);
-  return list;
-}
-
-// A designed line is a one-pixel stroke in one shade; a dark one over a light one looks etched.
-QFrame* MainWindow::AddLine(QWidget* parent, const char* name, QRect place,
-                            QPalette::ColorRole shade) {
-  auto* line = AddControl<QFrame>(parent, name);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setLineWidth(1);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, palette.color(shade));
-  line->setPalette(palette);
-  line->setGeometry(place.x(), place.y(), place.width(), 1);
-  return line;
-}
-
-// A lone separator draws both shades itself.
-QFrame* MainWindow::AddEtchedLine(QWidget* parent, const char* name, QRect place) {
-  auto* line = AddControl<QFrame>(parent, name);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  line->setLineWidth(1);
-  line->setGeometry(place.x(), place.y(), place.width(), 2);
-  return line;
-}
-
 // ---------------------------------------------------------------------------------------------
-// The controls
-
-void MainWindow::BuildOutsideTabs() {
-  // One row of commands, left to right, spread between the left margin and the pane's right edge.
-  const std::pair<const char*, QString> commands[] = {
-      {"Command14", QStringLiteral("Connect")},
-      {"uxRestoreMsrSettings", QStringLiteral("Restore")},
-      {"uxOpenSettingFile", QStringLiteral("Open...")},
-      {"uxSaveSettings", QStringLiteral("Save...")},
-      {"Command_card", QStringLiteral("Update")},
-      {"CmdASCIITable", QStringLiteral("ASCII Table...")},
-      {"Command13", QStringLiteral("Exit")}};
-  constexpr int kRowStep = 1460;
-  std::vector<QPushButton*> row;
-  for (const auto& [name, caption] : commands) {
-    const int left = 120 + static_cast<int>(row.size()) * kRowStep;
-    row.push_back(AddButton(this, name, caption, Twips(left, 6480, kCommandWidth, kCommandHeight)));
-  }
-  Command14_ = row.front();
-  uxRestoreMsrSettings_ = row[1];
-  QPushButton* asciiTable = row[5];
-  Command13_ = row.back();
-  uxRestoreMsrSettings_->setEnabled(false);
-  asciiTable->setFont(DefaultFont(gridScale_));
-
-  info_ = MakeMultiLine(AddControl<QPlainTextEdit>(this, "info"), Qt::ScrollBarAsNeeded);
-  info_->setGeometry(Twips(1200, 5160, 9015, 735));
-  // The program's messages, not a place to type.
-  info_->setReadOnly(true);
-  SetBase(info_, kPaneGrey);
-
-  // One line high: a scroll bar would not fit beside it.
-  txtFirmware_ =
-      MakeMultiLine(AddControl<QPlainTextEdit>(this, "txtFirmware"), Qt::ScrollBarAlwaysOff);
-  txtFirmware_->setGeometry(Twips(1200, 6000, 7155, 375));
-  txtFirmware_->setReadOnly(true);
-  SetBase(txtFirmware_, kPaneGrey);
-
-  // Beside the firmware, which is one short line: the row of commands below is full.
-  QPushButton* swipeTest = AddButton(this, "cmdSwipeTest", QStringLiteral("Swipe test..."),
-                                     Twips(8475, 6000, 1740, 375));
-  swipeTest->setAccessibleDescription(QStringLiteral(
-      "Shows what a swiped card types on this computer and why a character differs"));
-
-  AddLabel(this, "Label13", QStringLiteral("Message:"), Twips(120, 5160, 1050, kLabelHeight))
-      ->setBuddy(info_);
-  AddLabel(this, "Label29", QStringLiteral("Firmware:"), Twips(120, 6045, 1050, kLabelHeight))
-      ->setBuddy(txtFirmware_);
-
-  Timer1_ = AddControl<QTimer>(this, "Timer1");
-  Timer1_->setInterval(100);
-  Timer1_->setSingleShot(true);
-
-  uxTab_ = AddControl<QTabWidget>(this, "uxTab");
-  uxTab_->setGeometry(Twips(120, 120, 9975, 4815));
-  uxTab_->addTab(new QWidget, QStringLiteral("General"));
-  uxTab_->addTab(new QWidget, QStringLiteral("ISO Tracks"));
-  uxTab_->addTab(new QWidget, QStringLiteral("JIS2 Tracks"));
-}
-
-void MainWindow::BuildGeneralTab(QWidget* page) {
-  AddLabel(page, "Label7", QStringLiteral("Prefix"),
-           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label8", QStringLiteral("Suffix"),
-           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label10", QStringLiteral("Package:"),
-           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
-  package_prefix_01_ = AddSettingText(
-      page, "package_prefix_01", Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  package_suffix_01_ = AddSettingText(
-      page, "package_suffix_01", Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  AddLabel(page, "Label28", QStringLiteral("Delimiter:"),
-           Twips(kRowLabelLeft, 1320, kRowLabelWidth, kSettingTextHeight));
-  AddLabel(page, "Label20", QStringLiteral("Succeed:"),
-           Twips(kPrefixLeft, 1050, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label24", QStringLiteral("Failed:"),
-           Twips(kSuffixLeft, 1050, kSettingTextWidth, kLabelHeight));
-  AddSettingText(page, "txtOKPrefix_01",
-                 Twips(kPrefixLeft, 1320, kSettingTextWidth, kSettingTextHeight));
-  AddSettingText(page, "txtFailedPrefix_01",
-                 Twips(kSuffixLeft, 1320, kSettingTextWidth, kSettingTextHeight));
-
-  auto* decodeMode = AddControl<QGroupBox>(page, "Frame3");
-  decodeMode->setTitle(QStringLiteral("Decode Mode"));
-  decodeMode->setGeometry(Twips(120, 2160, 9660, 1680));
-  constexpr int kListWidth = 2160;
-  AddLabel(decodeMode, "Label15", QStringLiteral("Track 1:"), Twips(360, 480, 1200, kListHeight));
-  tk1_mode_ = AddModeList(decodeMode, "tk1_mode", false, Twips(1560, 480, kListWidth, kListHeight));
-  AddLabel(decodeMode, "Label16", QStringLiteral("Track 2:"), Twips(360, 1080, 1200, kListHeight));
-  tk2_mode_ =
-      AddModeList(decodeMode, "tk2_mode", false, Twips(1560, 1080, kListWidth, kListHeight));
-  AddLabel(decodeMode, "out_order", QStringLiteral("Output Order:"),
-           Twips(4920, 480, 1560, kListHeight));
-  output_order_ =
-      AddModeList(decodeMode, "output_order", false, Twips(6480, 480, kListWidth, kListHeight));
-  QLabel* jis2Label =
-      AddLabel(decodeMode, "Label4", QStringLiteral("JIS2:"), Twips(4920, 1080, 1560, kListHeight));
-  jis2Label->setFont(DefaultFont(gridScale_));
-  jis2_mode_ =
-      AddModeList(decodeMode, "jis2_mode", true, Twips(6480, 1080, kListWidth, kListHeight));
-  jis2_mode_->setEditText(QStringLiteral("Combo1"));
-  // Typed text is never an entry of its own: the record knows three decode modes, and an entry
-  // the operator added would be saved as a fourth that nothing can read back.
-  jis2_mode_->setInsertPolicy(QComboBox::NoInsert);
-
-  auto* language = AddControl<QGroupBox>(page, "Frame1");
-  language->setTitle(QStringLiteral("Language"));
-  language->setGeometry(Twips(6630, 60, 3150, 2040));
-  auto* english = AddControl<QRadioButton>(language, "language(0)");
-  english->setText(QStringLiteral("English"));
-  english->setGeometry(Twips(240, 300, 1200, 300));
-  english->setChecked(true);
-  auto* others = AddControl<QRadioButton>(language, "language(1)");
-  others->setText(QStringLiteral("Others"));
-  others->setGeometry(Twips(1560, 300, 1200, 300));
-  language_[0] = english;
-  language_[1] = others;
-  txtKeyFile_ =
-      MakeMultiLine(AddControl<QPlainTextEdit>(language, "txtKeyFile", kLanguageOptionTag),
-                    Qt::ScrollBarAsNeeded);
-  txtKeyFile_->setGeometry(Twips(240, 660, 2670, 735));
-  txtKeyFile_->setReadOnly(true);
-  txtKeyFile_->setEnabled(false);
-  txtKeyFile_->setFont(DefaultFont(gridScale_));
-  SetBase(txtKeyFile_, txtKeyFile_->palette().color(QPalette::Button));
-  QPushButton* select =
-      AddButton(language, "Command15", QStringLiteral("Select..."), Twips(1695, 1485, 1215, 435));
-  select->setProperty(kTagProperty, kLanguageOptionTag);
-  select->setEnabled(false);
-  Command15_ = select;
-  // Beside "Select...", in the place of the designed Update, which is never shown: the layout of
-  // the keyboard of this computer, made and chosen like any other layout file.
-  QPushButton* thisKeyboard = AddButton(
-      language, "cmdThisKeyboard", QStringLiteral("This keyboard"), Twips(240, 1485, 1335, 435));
-  thisKeyboard->setProperty(kTagProperty, kLanguageOptionTag);
-  thisKeyboard->setEnabled(false);
-  thisKeyboard->setAccessibleDescription(
-      QStringLiteral("Makes the layout file of this computer's keyboard and chooses it"));
-  cmdThisKeyboard_ = thisKeyboard;
-  QPushButton* download =
-      AddButton(language, "DownLanguage", QStringLiteral("Update"), Twips(240, 1485, 1215, 435));
-  download->setVisible(false);
-}
-
-void MainWindow::BuildIsoTracksTab(QWidget* page) {
-  AddLabel(page, "Label1", QStringLiteral("Prefix"),
-           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label2", QStringLiteral("Suffix"),
-           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label3", QStringLiteral("Error Message"),
-           Twips(kErrorMessageLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label11", QStringLiteral("Track 1:"),
-           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
-  AddLabel(page, "Label9", QStringLiteral("Track 2:"),
-           Twips(kRowLabelLeft, 1080, kRowLabelWidth, kSettingTextHeight));
-  const char* const rows[2][3] = {{"tk1_prefix_01", "tk1_suffix_01", "txtTK1ErrMsg_01"},
-                                  {"tk2_prefix_01", "tk2_suffix_01", "txtTK2ErrMsg_01"}};
-  const int columns[] = {kPrefixLeft, kSuffixLeft, kErrorMessageLeft};
-  for (int row = 0; row < 2; ++row) {
-    for (int column = 0; column < 3; ++column) {
-      AddSettingText(
-          page, rows[row][column],
-          Twips(columns[column], 360 + row * 720, kSettingTextWidth, kSettingTextHeight));
-    }
-  }
-
-  const int lineWidth = kErrorMessageLeft + kSettingTextWidth - kRowLabelLeft;
-  AddLine(page, "Line1", Twips(kRowLabelLeft, 1920, lineWidth, 15), QPalette::Dark);
-  AddLine(page, "Line2", Twips(kRowLabelLeft, 1935, lineWidth, 15), QPalette::Light);
-
-  const char* const headings[] = {"Label21", "Label22", "Label5", "Label6"};
-  const QString captions[] = {QStringLiteral("SS"), QStringLiteral("ES"), QStringLiteral("SC"),
-                              QStringLiteral("Len")};
-  for (int column = 0; column < 4; ++column) {
-    AddLabel(page, headings[column], captions[column],
-             Twips(kSentinelColumnLeft[column], 2160, kSmallBoxWidth, kLabelHeight),
-             Qt::AlignCenter);
-  }
-  AddLabel(page, "Label18", QStringLiteral("Track1"),
-           Twips(kRowLabelLeft, 2520, kRowLabelWidth, kSmallBoxHeight));
-  AddLabel(page, "Label17", QStringLiteral("Track2"),
-           Twips(kRowLabelLeft, 3000, kRowLabelWidth, kSmallBoxHeight));
-  const auto box = [this](int column, int top) {
-    return Twips(kSentinelColumnLeft[column], top, kSmallBoxWidth, kSmallBoxHeight);
-  };
-  AddSmallBox(page, "tk1_ss", QStringLiteral("%"), box(0, 2520), 1);
-  AddSmallBox(page, "tk1_es", QStringLiteral("?"), box(1, 2520), 1);
-  AddSmallBox(page, "tk1_sc", QStringLiteral("1"), box(2, 2520), 0,
-              QStringLiteral("Track1 start char"));
-  AddSmallBox(page, "tk1_len", QStringLiteral("76"), box(3, 2520), 0,
-              QStringLiteral("Track1 length"));
-  AddSmallBox(page, "tk2_ss", QStringLiteral(";"), box(0, 3000), 1);
-  AddSmallBox(page, "tk2_es", QStringLiteral("?"), box(1, 3000), 1);
-  AddSmallBox(page, "tk2_sc", QStringLiteral("1"), box(2, 3000), 0,
-              QStringLiteral("Track2 start char"));
-  AddSmallBox(page, "tk2_len", QStringLiteral("37"), box(3, 3000), 0,
-              QStringLiteral("Track2 length"));
-}
-
-void MainWindow::BuildJis2TracksTab(QWidget* page) {
-  AddLabel(page, "Label47", QStringLiteral("Prefix"),
-           Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label46", QStringLiteral("Suffix"),
-           Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label45", QStringLiteral("Error Message"),
-           Twips(kErrorMessageLeft, 120, kSettingTextWidth, kLabelHeight));
-  AddLabel(page, "Label48", QStringLiteral("JIS Track:"),
-           Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
-  AddSettingText(page, "uxJisPrefix",
-                 Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  AddSettingText(page, "uxJisSuffix",
-                 Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  AddSettingText(page, "uxJisErrorMessage",
-                 Twips(kErrorMessageLeft, 360, kSettingTextWidth, kSettingTextHeight));
-
-  const int lineWidth = kErrorMessageLeft + kSettingTextWidth - kRowLabelLeft;
-  AddEtchedLine(page, "Line7", Twips(kRowLabelLeft, 1200, lineWidth, 30));
-
-  const char* const headings[] = {"Label54", "Label53", "Label14", "Label19"};
-  const QString captions[] = {QStringLiteral("SS"), QStringLiteral("ES"), QStringLiteral("SC"),
-                              QStringLiteral("Len")};
-  for (int column = 0; column < 4; ++column) {
-    AddLabel(page, headings[column], captions[column],
-             Twips(kSentinelColumnLeft[column], 1440, kSmallBoxWidth, kLabelHeight),
-             Qt::AlignCenter);
-  }
-  AddLabel(page, "Label12", QStringLiteral("JIS2"),
-           Twips(kRowLabelLeft, 1800, kRowLabelWidth, kSmallBoxHeight));
-  const auto box = [this](int column) {
-    return Twips(kSentinelColumnLeft[column], 1800, kSmallBoxWidth, kSmallBoxHeight);
-  };
-  AddSmallBox(page, "uxJisSS", QStringLiteral("*"), box(0), 1);
-  AddSmallBox(page, "uxJisES", QStringLiteral("?"), box(1), 1);
-  QLineEdit* startChar = AddSmallBox(page, "uxJisSC", QStringLiteral("1"), box(2));
-  QPalette palette = startChar->palette();
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Text, Qt::black);
-  startChar->setPalette(palette);
-  AddSmallBox(page, "uxJisLen", QStringLiteral("37"), box(3));
-
-  auto* readMode = AddControl<QGroupBox>(page, "Frame2");
-  readMode->setTitle(QStringLiteral("Read mode Information"));
-  readMode->setGeometry(Twips(120, 2400, 5400, 1560));
-  auto* lockOff = AddControl<QRadioButton>(readMode, "uxJisReadMode(0)");
-  lockOff->setText(QStringLiteral("Lock Off"));
-  lockOff->setGeometry(Twips(240, 420, 1320, 300));
-  auto* lock = AddControl<QRadioButton>(readMode, "uxJisReadMode(1)");
-  lock->setText(QStringLiteral("Lock"));
-  lock->setGeometry(Twips(1680, 420, 1080, 300));
-  lock->setChecked(true);
-  AddButton(readMode, "uxJisChangeMode", QStringLiteral("Change mode..."),
-            Twips(2880, 345, 1800, 435));
-  auto* start = AddControl<QLineEdit>(readMode, "uxJisStart", kSettingFieldTag);
-  start->setGeometry(Twips(240, 960, 1455, kSmallBoxHeight));
-  start->setText(QString::fromUtf8(kInitialJisStartCode.data(),
-                                   static_cast<qsizetype>(kInitialJisStartCode.size())));
-  uxJisReadMode_[0] = lockOff;
-  uxJisReadMode_[1] = lock;
-}
+// Events, and the tabs built when first shown
 
 void MainWindow::ConnectEvents() {
   connect(Timer1_, &QTimer::timeout, this, [this] {
@@ -743,11 +319,7 @@ void MainWindow::Load() {
   FillModeLists();
   Timer1_->start();
   currentField_ = package_prefix_01_;
-  package_suffix_01_->setPlainText(QStringLiteral("<CR>"));
-  tk1_mode_->setCurrentIndex(kDecodeModeEnable);
-  tk2_mode_->setCurrentIndex(kDecodeModeEnable);
-  jis2_mode_->setCurrentIndex(kDecodeModeEnable);
-  output_order_->setCurrentIndex(0);
+  ShowSettingsForm(SettingsForm::Initial());
   LoadDefaultSettingFile();
   LoadBuiltInKeyTables();
 }
@@ -1265,61 +837,6 @@ void MainWindow::CentreOnScreen() {
   place.setX(std::max(place.x(), area.left()));
   place.setY(std::max(place.y(), area.top()));
   move(place);
-}
-
-void MainWindow::NameControls() {
-  for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
-    const auto field = static_cast<SettingField>(i);
-    if (auto* widget = qobject_cast<QWidget*>(SettingControl(field)))
-      widget->setAccessibleName(QString::fromStdString(DescribeSettingField(field)));
-  }
-  QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
-  for (std::size_t i = 0; i < kSettingListCount; ++i) {
-    lists[i]->setAccessibleName(
-        QString::fromStdString(DescribeSettingList(static_cast<SettingList>(i))));
-  }
-  info_->setAccessibleName(QStringLiteral("Message"));
-  txtFirmware_->setAccessibleName(QStringLiteral("Firmware"));
-  txtKeyFile_->setAccessibleName(QStringLiteral("Layout file"));
-  // The editable list's own text box is what a screen reader lands in; unnamed, it would be
-  // announced by its text alone ("Enable").
-  if (QLineEdit* edit = jis2_mode_->lineEdit())
-    edit->setAccessibleName(jis2_mode_->accessibleName());
-  const std::pair<const char*, QWidget*> buddies[] = {{"Label15", tk1_mode_},
-                                                      {"Label16", tk2_mode_},
-                                                      {"out_order", output_order_},
-                                                      {"Label4", jis2_mode_}};
-  for (const auto& [label, control] : buddies) {
-    if (auto* found = findChild<QLabel*>(QString::fromLatin1(label)))
-      found->setBuddy(control);
-  }
-}
-
-void MainWindow::SetTabOrder() {
-  // Reading order: the tab bar, the tabs' controls row by row (only the shown tab's are
-  // reachable), the two panes, then the row of commands from left to right.
-  std::vector<QWidget*> chain = {uxTab_->tabBar()};
-  for (int page = 0; page < uxTab_->count(); ++page) {
-    std::vector<QWidget*> controls =
-        ReadingOrder(uxTab_->widget(page), controls_[static_cast<std::size_t>(page)]);
-    // The start code is typed before the change it goes with.
-    const auto change = std::find_if(controls.begin(), controls.end(), [](QWidget* w) {
-      return w->objectName() == QLatin1String("uxJisChangeMode");
-    });
-    const auto start = std::find_if(controls.begin(), controls.end(), [](QWidget* w) {
-      return w->objectName() == QLatin1String("uxJisStart");
-    });
-    if (change != controls.end() && start != controls.end() && change < start)
-      std::rotate(change, change + 1, start + 1);
-    chain.insert(chain.end(), controls.begin(), controls.end());
-  }
-  chain.push_back(info_);
-  chain.push_back(txtFirmware_);
-  chain.push_back(findChild<QPushButton*>(QStringLiteral("cmdSwipeTest")));
-  for (const char* name : {"Command14", "uxRestoreMsrSettings", "uxOpenSettingFile",
-                           "uxSaveSettings", "Command_card", "CmdASCIITable", "Command13"})
-    chain.push_back(findChild<QPushButton*>(QString::fromLatin1(name)));
-  for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -6,10 +6,12 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ReadModeLock.h"
@@ -55,7 +57,7 @@ class MainWindow : public QWidget {
   // state belongs to the language option carry kLanguageOptionTag. The two differ only in case.
   static inline const QString kSettingFieldTag = QStringLiteral("x");
   static inline const QString kLanguageOptionTag = QStringLiteral("X");
-  static constexpr int kSettingTextMaxLength = 31;
+  static constexpr const char* kTagProperty = "Tag";
 
   // `shippedFolders`: where the start-up looks for the default settings file and the German
   // layout file, in order; when none is given, the program's folder alone.
@@ -166,6 +168,9 @@ class MainWindow : public QWidget {
   void BuildGeneralTab(QWidget* page);
   void BuildIsoTracksTab(QWidget* page);
   void BuildJis2TracksTab(QWidget* page);
+  // The ISO and JIS2 tabs, one design but for the names of their labels and lines.
+  struct TrackTabDesign;
+  void BuildTrackTab(QWidget* page, const TrackTabDesign& design);
   // Builds a tab not built yet and gives it what commands left for it meanwhile.
   void BuildTab(int index);
   void ConnectEvents();
@@ -183,14 +188,15 @@ class MainWindow : public QWidget {
   void NameControls();
   void SetTabOrder();
   template <class Control>
-  Control* AddControl(QWidget* parent, const char* name, const QString& tag = {});
+  Control* AddControl(QWidget* parent, std::string_view name, const QString& tag = {});
   QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, QRect place);
   QLabel* AddLabel(QWidget* parent, const char* name, const QString& caption, QRect place,
                    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
-  QPlainTextEdit* AddSettingText(QWidget* parent, const char* name, QRect place);
-  QLineEdit* AddSmallBox(QWidget* parent, const char* name, const QString& text, QRect place,
-                         int maxLength = 0, const QString& toolTip = {});
-  QComboBox* AddModeList(QWidget* parent, const char* name, bool editable, QRect place);
+  QPlainTextEdit* AddSettingText(QWidget* parent, std::string_view name, QRect place);
+  QLineEdit* AddSmallBox(QWidget* parent, std::string_view name, QRect place, std::size_t maxLength,
+                         const QString& toolTip);
+  QWidget* AddSettingField(QWidget* parent, const SettingFieldInfo& field, QRect place);
+  QComboBox* AddModeList(QWidget* parent, std::string_view name, bool editable, QRect place);
   QFrame* AddLine(QWidget* parent, const char* name, QRect place, QPalette::ColorRole shade);
   QFrame* AddEtchedLine(QWidget* parent, const char* name, QRect place);
 
@@ -246,7 +252,6 @@ class MainWindow : public QWidget {
   QPlainTextEdit* txtFirmware_ = nullptr;
   QPlainTextEdit* txtKeyFile_ = nullptr;
   QPlainTextEdit* package_prefix_01_ = nullptr;
-  QPlainTextEdit* package_suffix_01_ = nullptr;
   QComboBox* tk1_mode_ = nullptr;
   QComboBox* tk2_mode_ = nullptr;
   QComboBox* output_order_ = nullptr;

@@ -8,35 +8,20 @@ namespace krv {
 namespace {
 
 using Kind = RecordSource::Kind;
-using SF = SettingField;
-using SL = SettingList;
-
-constexpr int F(SF f) {
-  return static_cast<int>(f);
-}
-constexpr int L(SL l) {
-  return static_cast<int>(l);
-}
 
 // Record byte k (0..15) is report byte 3 + k.
-constexpr std::array<RecordSource, std::tuple_size_v<ReaderConfig>> kSources = {{
-    {Kind::List, L(SL::tk1_mode)},
-    {Kind::List, L(SL::tk2_mode)},
-    {Kind::List, L(SL::jis2_mode)},
-    {Kind::Sentinel, F(SF::tk1_ss)},
-    {Kind::Sentinel, F(SF::tk1_es)},
-    {Kind::Sentinel, F(SF::tk2_ss)},
-    {Kind::Sentinel, F(SF::tk2_es)},
-    {Kind::Sentinel, F(SF::uxJisSS)},
-    {Kind::Sentinel, F(SF::uxJisES)},
-    {Kind::List, L(SL::output_order)},
-    {Kind::Number, F(SF::tk1_sc)},
-    {Kind::Number, F(SF::tk1_len)},
-    {Kind::Number, F(SF::tk2_sc)},
-    {Kind::Number, F(SF::tk2_len)},
-    {Kind::Number, F(SF::uxJisSC)},
-    {Kind::Number, F(SF::uxJisLen)},
-}};
+constexpr std::array<RecordSource, std::tuple_size_v<ReaderConfig>> kSources = [] {
+  std::array<RecordSource, std::tuple_size_v<ReaderConfig>> sources{};
+  for (const SettingListInfo& info : kSettingListTable)
+    sources[static_cast<std::size_t>(info.recordByte)] = {Kind::List, static_cast<int>(info.list)};
+  for (const SettingFieldInfo& info : kSettingFieldTable) {
+    if (!IsStringSetting(info.kind))
+      sources[static_cast<std::size_t>(info.sentAs)] = {
+          info.kind == FieldKind::Sentinel ? Kind::Sentinel : Kind::Number,
+          static_cast<int>(info.field)};
+  }
+  return sources;
+}();
 
 std::optional<std::uint8_t> ListPosition(const SettingsForm& form, SettingList list) {
   const int position = form[list];

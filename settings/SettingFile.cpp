@@ -11,7 +11,7 @@
 namespace krv {
 namespace {
 
-enum class ValueKind { Text, Sentinel, Unlimited, List, ReadMode, Language };
+enum class ValueKind { Field, List, ReadMode, Language };
 
 struct KeyRow {
   std::string_view key;
@@ -19,47 +19,52 @@ struct KeyRow {
   int target;  // the SettingField or SettingList
 };
 
-constexpr int F(SettingField f) {
-  return static_cast<int>(f);
+// A field's line: the start code is written behind the read mode, on the read mode's line.
+constexpr KeyRow FieldLine(SettingField field) {
+  const SettingFieldInfo& info = FieldInfo(field);
+  return {info.fileKey, info.kind == FieldKind::StartCode ? ValueKind::ReadMode : ValueKind::Field,
+          static_cast<int>(field)};
 }
-constexpr int L(SettingList l) {
-  return static_cast<int>(l);
+constexpr KeyRow ListLine(SettingList list) {
+  return {ListInfo(list).fileKey, ValueKind::List, static_cast<int>(list)};
 }
 
+// The lines in the order the writer writes them.
 using SF = SettingField;
-constexpr std::array<KeyRow, 31> kRows = {{
-    {"PP", ValueKind::Text, F(SF::package_prefix_01)},
-    {"PS", ValueKind::Text, F(SF::package_suffix_01)},
-    {"TK1P", ValueKind::Text, F(SF::tk1_prefix_01)},
-    {"TK1S", ValueKind::Text, F(SF::tk1_suffix_01)},
-    {"TK2P", ValueKind::Text, F(SF::tk2_prefix_01)},
-    {"TK2S", ValueKind::Text, F(SF::tk2_suffix_01)},
-    {"JIS2P", ValueKind::Text, F(SF::uxJisPrefix)},
-    {"JIS2S", ValueKind::Text, F(SF::uxJisSuffix)},
-    {"TK1M", ValueKind::List, L(SettingList::tk1_mode)},
-    {"TK2M", ValueKind::List, L(SettingList::tk2_mode)},
-    {"JIS2M", ValueKind::List, L(SettingList::jis2_mode)},
-    {"OO", ValueKind::List, L(SettingList::output_order)},
-    {"TK1SC", ValueKind::Unlimited, F(SF::tk1_sc)},
-    {"TK1Len", ValueKind::Unlimited, F(SF::tk1_len)},
-    {"TK2SC", ValueKind::Unlimited, F(SF::tk2_sc)},
-    {"TK2Len", ValueKind::Unlimited, F(SF::tk2_len)},
-    {"JIS2SC", ValueKind::Unlimited, F(SF::uxJisSC)},
-    {"JIS2Len", ValueKind::Unlimited, F(SF::uxJisLen)},
-    {"TK1SS", ValueKind::Sentinel, F(SF::tk1_ss)},
-    {"TK1ES", ValueKind::Sentinel, F(SF::tk1_es)},
-    {"TK2SS", ValueKind::Sentinel, F(SF::tk2_ss)},
-    {"TK2ES", ValueKind::Sentinel, F(SF::tk2_es)},
-    {"JIS2SS", ValueKind::Sentinel, F(SF::uxJisSS)},
-    {"JIS2ES", ValueKind::Sentinel, F(SF::uxJisES)},
-    {"TK1ErrMsg", ValueKind::Text, F(SF::txtTK1ErrMsg_01)},
-    {"TK2ErrMsg", ValueKind::Text, F(SF::txtTK2ErrMsg_01)},
-    {"JIS2ErrMsg", ValueKind::Text, F(SF::uxJisErrorMessage)},
-    {"OKPrefix", ValueKind::Text, F(SF::txtOKPrefix_01)},
-    {"FailedPrefix", ValueKind::Text, F(SF::txtFailedPrefix_01)},
-    {"JIS2Prohibit", ValueKind::ReadMode, F(SF::uxJisStart)},
-    {"L", ValueKind::Language, 0},
-}};
+using SL = SettingList;
+constexpr std::array kRows = {
+    FieldLine(SF::package_prefix_01),
+    FieldLine(SF::package_suffix_01),
+    FieldLine(SF::tk1_prefix_01),
+    FieldLine(SF::tk1_suffix_01),
+    FieldLine(SF::tk2_prefix_01),
+    FieldLine(SF::tk2_suffix_01),
+    FieldLine(SF::uxJisPrefix),
+    FieldLine(SF::uxJisSuffix),
+    ListLine(SL::tk1_mode),
+    ListLine(SL::tk2_mode),
+    ListLine(SL::jis2_mode),
+    ListLine(SL::output_order),
+    FieldLine(SF::tk1_sc),
+    FieldLine(SF::tk1_len),
+    FieldLine(SF::tk2_sc),
+    FieldLine(SF::tk2_len),
+    FieldLine(SF::uxJisSC),
+    FieldLine(SF::uxJisLen),
+    FieldLine(SF::tk1_ss),
+    FieldLine(SF::tk1_es),
+    FieldLine(SF::tk2_ss),
+    FieldLine(SF::tk2_es),
+    FieldLine(SF::uxJisSS),
+    FieldLine(SF::uxJisES),
+    FieldLine(SF::txtTK1ErrMsg_01),
+    FieldLine(SF::txtTK2ErrMsg_01),
+    FieldLine(SF::uxJisErrorMessage),
+    FieldLine(SF::txtOKPrefix_01),
+    FieldLine(SF::txtFailedPrefix_01),
+    FieldLine(SF::uxJisStart),
+    KeyRow{"L", ValueKind::Language, 0},
+};
 
 const KeyRow* FindRow(std::string_view key) {
   for (const KeyRow& row : kRows) {
@@ -95,7 +100,7 @@ std::string ValueText(const SettingsForm& form, const KeyRow& row) {
 std::string RuleOf(const KeyRow& row) {
   switch (row.kind) {
     case ValueKind::List:
-      if (row.target == L(SettingList::output_order))
+      if (row.target == static_cast<int>(SettingList::output_order))
         return "an output order must be -1 (none) or 0 to 5";
       return "a decode mode must be -1 (none), 0 (Disable), 1 (Required) or 2 (Enable)";
     case ValueKind::Language:
@@ -111,17 +116,11 @@ std::string RuleOf(const KeyRow& row) {
 // Applies one value; false on an error that ends the read.
 bool Apply(const KeyRow& row, const std::string& value, SettingsForm& form) {
   switch (row.kind) {
-    case ValueKind::Text:
-      form.fields[static_cast<std::size_t>(row.target)] =
-          FirstCharacters(value, kSettingTextMaxLength);
+    case ValueKind::Field: {
+      const auto field = static_cast<SettingField>(row.target);
+      form[field] = FirstCharacters(value, FieldInfo(field).maxLength);
       return true;
-    case ValueKind::Sentinel:
-      form.fields[static_cast<std::size_t>(row.target)] =
-          FirstCharacters(value, kSentinelMaxLength);
-      return true;
-    case ValueKind::Unlimited:
-      form.fields[static_cast<std::size_t>(row.target)] = value;
-      return true;
+    }
     case ValueKind::List: {
       const auto list = static_cast<SettingList>(row.target);
       const std::optional<int> index = ReadLeadingNumber(value);
@@ -160,20 +159,11 @@ const std::vector<std::string_view>& SettingFileKeys() {
 }
 
 std::string_view SettingFileKey(SettingField field) {
-  for (const KeyRow& row : kRows) {
-    if (row.kind != ValueKind::List && row.kind != ValueKind::Language &&
-        row.target == static_cast<int>(field))
-      return row.key;
-  }
-  return {};
+  return FieldInfo(field).fileKey;
 }
 
 std::string_view SettingFileKey(SettingList list) {
-  for (const KeyRow& row : kRows) {
-    if (row.kind == ValueKind::List && row.target == static_cast<int>(list))
-      return row.key;
-  }
-  return {};
+  return ListInfo(list).fileKey;
 }
 
 std::optional<std::vector<std::uint8_t>> WriteSettingFileBytes(const SettingsForm& form,

@@ -9,23 +9,16 @@
 namespace krv {
 
 const std::array<StringSettingInfo, kStringSettingCount>& StringSettings() {
-  static const std::array<StringSettingInfo, kStringSettingCount> table = {{
-      {0, "package_prefix_01", "PP"},
-      {1, "package_suffix_01", "PS"},
-      {2, "tk1_prefix_01", "TK1P"},
-      {3, "tk1_suffix_01", "TK1S"},
-      {4, "tk2_prefix_01", "TK2P"},
-      {5, "tk2_suffix_01", "TK2S"},
-      {6, "uxJisPrefix", "JIS2P"},
-      {7, "uxJisSuffix", "JIS2S"},
-      {8, "txtOKPrefix_01", "OKPrefix"},
-      {9, "txtFailedPrefix_01", "FailedPrefix"},
-      {10, "txtTK1ErrMsg_01", "TK1ErrMsg"},
-      {11, "txtTK2ErrMsg_01", "TK2ErrMsg"},
-      {12, "uxJisErrorMessage", "JIS2ErrMsg"},
-      {13, "uxJisReadMode", "JIS2Prohibit"},
-  }};
-  return table;
+  static constexpr std::array<StringSettingInfo, kStringSettingCount> kTable = [] {
+    std::array<StringSettingInfo, kStringSettingCount> table{};
+    for (const SettingFieldInfo& info : kSettingFieldTable) {
+      if (IsStringSetting(info.kind))
+        table[static_cast<std::size_t>(info.sentAs)] = {
+            static_cast<StringSettingIndex>(info.sentAs), info.field, info.fileKey};
+    }
+    return table;
+  }();
+  return kTable;
 }
 
 bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view readerText) {

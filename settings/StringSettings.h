@@ -13,13 +13,14 @@ namespace krv {
 
 // The number 0 to 13 of a string setting, sent as one byte.
 using StringSettingIndex = std::int16_t;
-inline constexpr StringSettingIndex kReadModeStringIndex = 13;
+inline constexpr auto kReadModeStringIndex =
+    static_cast<StringSettingIndex>(FieldInfo(SettingField::uxJisStart).sentAs);
 // With the reader's 131-byte report, bytes 4 to 130 hold at most 127 characters.
 inline constexpr std::size_t kMaxStringSettingLength = 127;
 
 struct StringSettingInfo {
   StringSettingIndex index;
-  std::string_view control;  // the window control; for 13 the read-mode option pair
+  SettingField field;        // for 13 the start code, which goes behind the read mode
   std::string_view fileKey;  // the settings-file key
 };
 const std::array<StringSettingInfo, kStringSettingCount>& StringSettings();

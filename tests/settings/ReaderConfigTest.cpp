@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/ReaderConfig.h"
+#include "settings/SettingFile.h"
 #include "tests/settings/ReaderFixture.h"
 
 namespace krv {
@@ -48,6 +49,20 @@ TEST_F(ReaderConfigTest, BoxesThatCannotBeConvertedSendNothing) {
       EXPECT_EQ(sent()[0][3 + c.recordByte], *c.sent);
     }
   }
+}
+
+// The record's order is the reader's: each list and box of a settings file lands in its own byte.
+TEST(ReaderConfigOrderTest, EachSettingsFileValueLandsInItsRecordByte) {
+  const std::string file =
+      "TK1M:0\r\nTK2M:1\r\nJIS2M:2\r\nOO:5\r\nTK1SS:A\r\nTK1ES:B\r\nTK2SS:C\r\nTK2ES:D\r\n"
+      "JIS2SS:E\r\nJIS2ES:F\r\nTK1SC:10\r\nTK1Len:11\r\nTK2SC:12\r\nTK2Len:13\r\nJIS2SC:14\r\n"
+      "JIS2Len:15\r\n";
+  SettingsForm form = SettingsForm::Initial();
+  ASSERT_TRUE(ReadSettingFile(std::vector<std::uint8_t>(file.begin(), file.end()), form, {}));
+  const std::optional<ReaderConfig> record = BuildReaderConfig(form);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(*record,
+            (ReaderConfig{0, 1, 2, 'A', 'B', 'C', 'D', 'E', 'F', 5, 10, 11, 12, 13, 14, 15}));
 }
 
 TEST_F(ReaderConfigTest, AListWithoutSelectionCannotBeBuilt) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "notation/KeyNotation.h"
+#include "settings/SettingFile.h"
 #include "settings/StringSettings.h"
 #include "tests/settings/ReaderFixture.h"
 
@@ -49,6 +50,29 @@ TEST_F(StringSettingsTest, StartUpTextsReachTheReaderThroughTheNotation) {
   EXPECT_EQ(reader().strings[1], "\r\n");
   EXPECT_EQ(reader().strings[0], "");
   EXPECT_EQ(reader().strings[12], "ERR<SP>");
+}
+
+// The reader numbers its strings; each text of a settings file must land in its own one, and the
+// start code, kept with the read mode, belongs to the last.
+TEST_F(StringSettingsTest, EachSettingsFileTextReachesItsStringOnTheReader) {
+  const std::vector<std::string> keys = {
+      "PP",    "PS",       "TK1P",         "TK1S",      "TK2P",      "TK2S",       "JIS2P",
+      "JIS2S", "OKPrefix", "FailedPrefix", "TK1ErrMsg", "TK2ErrMsg", "JIS2ErrMsg", "JIS2Prohibit"};
+  std::string file;
+  for (const std::string& key : keys)
+    file += key + ":" + (key == "JIS2Prohibit" ? "1" : key) + "\r\n";
+  SettingsForm form = SettingsForm::Initial();
+  ASSERT_TRUE(ReadSettingFile(std::vector<std::uint8_t>(file.begin(), file.end()), form, {}));
+  ASSERT_TRUE(WriteAllStringSettings(usb, form));
+  for (std::size_t i = 0; i < kStringSettingCount; ++i) {
+    SCOPED_TRACE(keys[i]);
+    if (i < static_cast<std::size_t>(kReadModeStringIndex)) {
+      EXPECT_EQ(reader().strings[i], keys[i]);
+    }
+    EXPECT_EQ(StringSettings()[i].index, static_cast<StringSettingIndex>(i));
+    EXPECT_EQ(StringSettings()[i].fileKey, keys[i]);
+  }
+  EXPECT_EQ(StringSettings()[kReadModeStringIndex].field, SettingField::uxJisStart);
 }
 
 TEST_F(StringSettingsTest, AFailedWriteStopsTheRest) {

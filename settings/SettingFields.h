@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "notation/FieldEditing.h"
+
+namespace krv {
+
+// The 26 setting fields of the main window. The first thirteen are the setting text fields, in
+// the order of their string-setting index.
+enum class SettingField : int {
+  package_prefix_01,
+  package_suffix_01,
+  tk1_prefix_01,
+  tk1_suffix_01,
+  tk2_prefix_01,
+  tk2_suffix_01,
+  uxJisPrefix,
+  uxJisSuffix,
+  txtOKPrefix_01,
+  txtFailedPrefix_01,
+  txtTK1ErrMsg_01,
+  txtTK2ErrMsg_01,
+  uxJisErrorMessage,
+  tk1_ss,
+  tk1_es,
+  tk2_ss,
+  tk2_es,
+  uxJisSS,
+  uxJisES,
+  tk1_sc,
+  tk1_len,
+  tk2_sc,
+  tk2_len,
+  uxJisSC,
+  uxJisLen,
+  uxJisStart,
+};
+inline constexpr std::size_t kSettingFieldCount = 26;
+inline constexpr std::size_t kSettingTextFieldCount = 13;
+
+// The four lists of the "Decode Mode" frame.
+enum class SettingList : int { tk1_mode, tk2_mode, jis2_mode, output_order };
+inline constexpr std::size_t kSettingListCount = 4;
+inline constexpr int kNoSelection = -1;
+
+// The window's tabs, in their order.
+enum class SettingTab : int { General, IsoTracks, Jis2Tracks };
+inline constexpr std::size_t kSettingTabCount = 3;
+std::string_view SettingTabTitle(SettingTab tab);
+
+// What a field holds, which decides its control, where its value goes and how a settings file's
+// value is cut.
+enum class FieldKind {
+  Text,       // a setting text field, sent as a string setting
+  Sentinel,   // a box of one character, whose code is a record byte
+  Number,     // a box of a whole number from 0 to 255, a record byte
+  StartCode,  // the JIS2 start code, sent behind the read mode as the last string setting
+};
+
+// Texts and the start code reach the reader as string settings, the boxes as record bytes.
+constexpr bool IsStringSetting(FieldKind kind) {
+  return kind == FieldKind::Text || kind == FieldKind::StartCode;
+}
+
+inline constexpr std::size_t kSentinelMaxLength = 1;
+inline constexpr std::size_t kNoLengthLimit = std::numeric_limits<std::size_t>::max();
+
+// One setting field: everything the window, the settings file, the strings and the record know
+// of it. The operator's words are the tab, the row (its label or frame) and the column (its
+// heading) as the window shows them.
+struct SettingFieldInfo {
+  SettingField field;
+  FieldKind kind;
+  std::string_view name;  // the window control's object name
+  SettingTab tab;
+  std::string_view row;
+  std::string_view column;
+  std::string_view fileKey;  // the start code is kept with the read mode, under its key
+  // Where the reader takes the value: the string setting's index for a text and the start code,
+  // the record byte for a box.
+  int sentAs;
+  std::string_view initial;  // what the window shows before any settings file or reader
+  std::size_t maxLength;     // characters
+};
+
+// The fields in the order the window shows them: tab by tab, row by row, left to right.
+inline constexpr std::array<SettingFieldInfo, kSettingFieldCount> kSettingFieldTable = [] {
+  using enum FieldKind;
+  using enum SettingTab;
+  using F = SettingField;
+  return std::array<SettingFieldInfo, kSettingFieldCount>{{
+      {F::package_prefix_01, Text, "package_prefix_01", General, "Package", "Prefix", "PP", 0, "",
+       kFieldTextMaxLength},
+      {F::package_suffix_01, Text, "package_suffix_01", General, "Package", "Suffix", "PS", 1,
+       "<CR>", kFieldTextMaxLength},
+      {F::txtOKPrefix_01, Text, "txtOKPrefix_01", General, "Delimiter", "Succeed", "OKPrefix", 8,
+       "", kFieldTextMaxLength},
+      {F::txtFailedPrefix_01, Text, "txtFailedPrefix_01", General, "Delimiter", "Failed",
+       "FailedPrefix", 9, "", kFieldTextMaxLength},
+
+      {F::tk1_prefix_01, Text, "tk1_prefix_01", IsoTracks, "Track 1", "Prefix", "TK1P", 2, "",
+       kFieldTextMaxLength},
+      {F::tk1_suffix_01, Text, "tk1_suffix_01", IsoTracks, "Track 1", "Suffix", "TK1S", 3, "",
+       kFieldTextMaxLength},
+      {F::txtTK1ErrMsg_01, Text, "txtTK1ErrMsg_01", IsoTracks, "Track 1", "Error Message",
+       "TK1ErrMsg", 10, "", kFieldTextMaxLength},
+      {F::tk2_prefix_01, Text, "tk2_prefix_01", IsoTracks, "Track 2", "Prefix", "TK2P", 4, "",
+       kFieldTextMaxLength},
+      {F::tk2_suffix_01, Text, "tk2_suffix_01", IsoTracks, "Track 2", "Suffix", "TK2S", 5, "",
+       kFieldTextMaxLength},
+      {F::txtTK2ErrMsg_01, Text, "txtTK2ErrMsg_01", IsoTracks, "Track 2", "Error Message",
+       "TK2ErrMsg", 11, "", kFieldTextMaxLength},
+      {F::tk1_ss, Sentinel, "tk1_ss", IsoTracks, "Track1", "SS", "TK1SS", 3, "%",
+       kSentinelMaxLength},
+      {F::tk1_es, Sentinel, "tk1_es", IsoTracks, "Track1", "ES", "TK1ES", 4, "?",
+       kSentinelMaxLength},
+      {F::tk1_sc, Number, "tk1_sc", IsoTracks, "Track1", "SC", "TK1SC", 10, "1", kNoLengthLimit},
+      {F::tk1_len, Number, "tk1_len", IsoTracks, "Track1", "Len", "TK1Len", 11, "76",
+       kNoLengthLimit},
+      {F::tk2_ss, Sentinel, "tk2_ss", IsoTracks, "Track2", "SS", "TK2SS", 5, ";",
+       kSentinelMaxLength},
+      {F::tk2_es, Sentinel, "tk2_es", IsoTracks, "Track2", "ES", "TK2ES", 6, "?",
+       kSentinelMaxLength},
+      {F::tk2_sc, Number, "tk2_sc", IsoTracks, "Track2", "SC", "TK2SC", 12, "1", kNoLengthLimit},
+      {F::tk2_len, Number, "tk2_len", IsoTracks, "Track2", "Len", "TK2Len", 13, "37",
+       kNoLengthLimit},
+
+      {F::uxJisPrefix, Text, "uxJisPrefix", Jis2Tracks, "JIS Track", "Prefix", "JIS2P", 6, "",
+       kFieldTextMaxLength},
+      {F::uxJisSuffix, Text, "uxJisSuffix", Jis2Tracks, "JIS Track", "Suffix", "JIS2S", 7, "",
+       kFieldTextMaxLength},
+      {F::uxJisErrorMessage, Text, "uxJisErrorMessage", Jis2Tracks, "JIS Track", "Error Message",
+       "JIS2ErrMsg", 12, "", kFieldTextMaxLength},
+      {F::uxJisSS, Sentinel, "uxJisSS", Jis2Tracks, "JIS2", "SS", "JIS2SS", 7, "*",
+       kSentinelMaxLength},
+      {F::uxJisES, Sentinel, "uxJisES", Jis2Tracks, "JIS2", "ES", "JIS2ES", 8, "?",
+       kSentinelMaxLength},
+      {F::uxJisSC, Number, "uxJisSC", Jis2Tracks, "JIS2", "SC", "JIS2SC", 14, "1", kNoLengthLimit},
+      {F::uxJisLen, Number, "uxJisLen", Jis2Tracks, "JIS2", "Len", "JIS2Len", 15, "37",
+       kNoLengthLimit},
+      {F::uxJisStart, StartCode, "uxJisStart", Jis2Tracks, "Read mode Information", "start code",
+       "JIS2Prohibit", 13, "0000", kNoLengthLimit},
+  }};
+}();
+
+// One list of the "Decode Mode" frame, as a field is described above.
+struct SettingListInfo {
+  SettingList list;
+  std::string_view name;
+  SettingTab tab;
+  std::string_view row;
+  std::string_view column;
+  std::string_view fileKey;
+  int recordByte;
+};
+
+inline constexpr std::array<SettingListInfo, kSettingListCount> kSettingListTable = {{
+    {SettingList::tk1_mode, "tk1_mode", SettingTab::General, "Decode Mode", "Track 1", "TK1M", 0},
+    {SettingList::tk2_mode, "tk2_mode", SettingTab::General, "Decode Mode", "Track 2", "TK2M", 1},
+    {SettingList::jis2_mode, "jis2_mode", SettingTab::General, "Decode Mode", "JIS2", "JIS2M", 2},
+    {SettingList::output_order, "output_order", SettingTab::General, "Decode Mode", "Output Order",
+     "OO", 9},
+}};
+
+constexpr const SettingFieldInfo& FieldInfo(SettingField field) {
+  for (const SettingFieldInfo& info : kSettingFieldTable) {
+    if (info.field == field)
+      return info;
+  }
+  return kSettingFieldTable.front();  // never reached: the table holds every field
+}
+
+constexpr const SettingListInfo& ListInfo(SettingList list) {
+  return kSettingListTable[static_cast<std::size_t>(list)];
+}
+
+// The window's object name of a field ("package_prefix_01", "uxJisStart", ...).
+std::string_view SettingFieldName(SettingField field);
+// The text field sent as string setting `stringIndex` (0 to 12).
+SettingField SettingTextField(int stringIndex);
+
+int SettingListItemCount(SettingList list);
+// The choices of a list as the window shows them, in their order.
+std::span<const std::string_view> SettingListChoices(SettingList list);
+std::string_view SettingListName(SettingList list);
+
+// The operator's words for a field and a list, for messages: the tab, the row and the column
+// as the window shows them ("ISO Tracks, Track 1: Prefix", "General, Decode Mode: Track 1").
+std::string DescribeSettingField(SettingField field);
+std::string DescribeSettingList(SettingList list);
+
+}  // namespace krv
