@@ -129,8 +129,8 @@ MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString
   setFixedSize(Twips(0, 0, kWindowWidth, kWindowHeight).size());
 
   BuildOutsideTabs();
-  BuildGeneralTab(uxTab_->widget(0));
-  for (int index = 1; index < kTabCount; ++index) uxTab_->widget(index)->installEventFilter(this);
+  BuildGeneralTab(tabs_->widget(0));
+  for (int index = 1; index < kTabCount; ++index) tabs_->widget(index)->installEventFilter(this);
   NameControls();
   SetTabOrder();
   jisPasswordEntry_ = std::make_unique<UserStorePasswordEntry>(store_);
@@ -169,15 +169,15 @@ QRect MainWindow::Twips(int left, int top, int width, int height) const {
 // Events, and the tabs built when first shown
 
 void MainWindow::ConnectEvents() {
-  connect(Timer1_, &QTimer::timeout, this, [this] {
+  connect(startupConnectTimer_, &QTimer::timeout, this, [this] {
     // A tick that arrives while the load or another command is running comes again shortly, so
     // the start-up connect is not lost; one that arrives during a connect has nothing left to do.
     if (!RunCommand([this] { ConnectReader(); }) && !connecting_)
-      Timer1_->start();
+      startupConnectTimer_->start();
   });
-  connect(Command14_, &QPushButton::clicked, this,
+  connect(connectButton_, &QPushButton::clicked, this,
           [this] { RunCommand([this] { ConnectReader(); }); });
-  connect(Command13_, &QPushButton::clicked, this, [this] { RunCommand([this] { close(); }); });
+  connect(exitButton_, &QPushButton::clicked, this, [this] { RunCommand([this] { close(); }); });
   const auto onClick = [this](const char* name, void (MainWindow::*command)()) {
     auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
     connect(button, &QPushButton::clicked, this,
@@ -226,7 +226,7 @@ void MainWindow::ConnectJis2Events() {
     if (!showingReadMode_)
       SetControlText(SettingControl(SettingField::uxJisStart), QString());
   };
-  for (QRadioButton* option : uxJisReadMode_) {
+  for (QRadioButton* option : jisReadModeOptions_) {
     connect(option, &QRadioButton::clicked, this, chosen);
     connect(option, &QRadioButton::toggled, this, [chosen](bool checked) {
       if (checked)
@@ -239,7 +239,7 @@ void MainWindow::BuildTab(int index) {
   if (tabBuilt_[index])
     return;
   tabBuilt_[index] = true;
-  QWidget* page = uxTab_->widget(index);
+  QWidget* page = tabs_->widget(index);
   tabBeingBuilt_ = index;
   if (index == 1)
     BuildIsoTracksTab(page);
@@ -255,7 +255,7 @@ void MainWindow::BuildTab(int index) {
   if (index == 2) {
     ConnectJis2Events();
     const QScopedValueRollback showing(showingReadMode_, true);
-    uxJisReadMode_[unbuiltFields_.readMode == 0 ? 0 : 1]->setChecked(true);
+    jisReadModeOptions_[unbuiltFields_.readMode == 0 ? 0 : 1]->setChecked(true);
   }
   if (controlsEnabled_)
     EnableControls(controls_[index], *controlsEnabled_);
@@ -287,7 +287,7 @@ const std::vector<QObject*>& MainWindow::Controls() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show) {
     for (int index = 1; index < kTabCount; ++index) {
-      if (watched == uxTab_->widget(index))
+      if (watched == tabs_->widget(index))
         BuildTab(index);
     }
   }
@@ -314,10 +314,10 @@ void MainWindow::Load() {
                 programFolder_ + QLatin1Char('/') +
                 QString::fromLatin1(kGermanLayoutFileName.data(),
                                     static_cast<qsizetype>(kGermanLayoutFileName.size())));
-  txtKeyFile_->setPlainText(keyFile ? QString::fromStdString(*keyFile) : germanLayout);
-  uxTab_->setCurrentIndex(0);
+  layoutFileBox_->setPlainText(keyFile ? QString::fromStdString(*keyFile) : germanLayout);
+  tabs_->setCurrentIndex(0);
   FillModeLists();
-  Timer1_->start();
+  startupConnectTimer_->start();
   currentField_ = package_prefix_01_;
   ShowSettingsForm(SettingsForm::Initial());
   LoadDefaultSettingFile();
@@ -349,7 +349,7 @@ void MainWindow::SetControlsEnabled(bool enabled) {
   controlsEnabled_ = enabled;
   for (const std::vector<QObject*>& tab : controls_) EnableControls(tab, enabled);
   // Connect stays usable whatever happened, so the operator can always try again.
-  Command14_->setEnabled(true);
+  connectButton_->setEnabled(true);
 }
 
 void MainWindow::ClearSettingFields() {
@@ -383,7 +383,7 @@ void MainWindow::ConnectReader() {
     SetControlsEnabled(true);
     std::string version;
     const bool read = usb_.ReadFirmwareVersion(version);
-    txtFirmware_->setPlainText(read ? QString::fromStdString(version) : QString());
+    firmwareBox_->setPlainText(read ? QString::fromStdString(version) : QString());
   } else {
     // Looked into only now: the search alone cannot tell a reader that is missing from one this
     // user may not open or another program holds, and each needs its own fix.
@@ -448,7 +448,7 @@ QObject* MainWindow::SettingControl(SettingField field) const {
 }
 
 std::string MainWindow::KeyFilePath() const {
-  return txtKeyFile_->toPlainText().toStdString();
+  return layoutFileBox_->toPlainText().toStdString();
 }
 
 SettingsForm MainWindow::ReadSettingsForm() const {
@@ -459,8 +459,8 @@ SettingsForm MainWindow::ReadSettingsForm() const {
   }
   QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
   for (std::size_t i = 0; i < kSettingListCount; ++i) form.lists[i] = lists[i]->currentIndex();
-  form.readMode =
-      uxJisReadMode_[0] ? (uxJisReadMode_[0]->isChecked() ? 0 : 1) : unbuiltFields_.readMode;
+  form.readMode = jisReadModeOptions_[0] ? (jisReadModeOptions_[0]->isChecked() ? 0 : 1)
+                                         : unbuiltFields_.readMode;
   form.languageIndex = languageIndex_;
   return form;
 }
@@ -471,9 +471,9 @@ void MainWindow::ShowSettingsForm(const SettingsForm& form) {
     if (lists[i]->currentIndex() != form.lists[i])
       lists[i]->setCurrentIndex(form.lists[i]);
   }
-  if (uxJisReadMode_[0]) {
+  if (jisReadModeOptions_[0]) {
     const QScopedValueRollback showing(showingReadMode_, true);
-    uxJisReadMode_[form.readMode == 0 ? 0 : 1]->setChecked(true);
+    jisReadModeOptions_[form.readMode == 0 ? 0 : 1]->setChecked(true);
   } else
     unbuiltFields_.readMode = form.readMode == 0 ? 0 : 1;
   language_[form.languageIndex == 0 ? 0 : 1]->setChecked(true);
@@ -665,7 +665,7 @@ void MainWindow::MakeThisKeyboardLayout() {
 }
 
 void MainWindow::ChooseKeyFile(const std::string& path) {
-  txtKeyFile_->setPlainText(QString::fromStdString(path));
+  layoutFileBox_->setPlainText(QString::fromStdString(path));
   std::string error;
   if (!store_.Write(kUserStoreSection, kLayoutFileKey, path, error)) {
     prompter_.MessageBox(
@@ -767,7 +767,8 @@ void MainWindow::AsciiTable() {
 
 void MainWindow::ChangeReadMode() {
   BuildTab(2);
-  const int option = uxJisReadMode_[0]->isChecked() ? 0 : (uxJisReadMode_[1]->isChecked() ? 1 : -1);
+  const int option =
+      jisReadModeOptions_[0]->isChecked() ? 0 : (jisReadModeOptions_[1]->isChecked() ? 1 : -1);
   const QString startCode = ControlText(SettingControl(SettingField::uxJisStart));
   if (const std::optional<QString> pane = readModeLock_->ChangeReadMode(usb_, option, startCode))
     ShowMessage(true, *pane);
@@ -775,9 +776,9 @@ void MainWindow::ChangeReadMode() {
 
 void MainWindow::SelectLanguage(int index) {
   languageIndex_ = index == 0 ? 0 : 1;
-  Command15_->setEnabled(languageIndex_ != 0);
-  cmdThisKeyboard_->setEnabled(languageIndex_ != 0);
-  txtKeyFile_->setEnabled(languageIndex_ != 0);
+  selectLayoutFileButton_->setEnabled(languageIndex_ != 0);
+  thisKeyboardButton_->setEnabled(languageIndex_ != 0);
+  layoutFileBox_->setEnabled(languageIndex_ != 0);
 }
 
 // ---------------------------------------------------------------------------------------------

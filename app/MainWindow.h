@@ -243,23 +243,23 @@ class MainWindow : public QWidget {
   bool shownOnce_ = false;
   double gridScale_ = 1.0;
 
-  QTabWidget* uxTab_ = nullptr;
-  QTimer* Timer1_ = nullptr;
-  QPushButton* Command14_ = nullptr;
-  QPushButton* uxRestoreMsrSettings_ = nullptr;
-  QPushButton* Command13_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QTimer* startupConnectTimer_ = nullptr;
+  QPushButton* connectButton_ = nullptr;
+  QPushButton* restoreButton_ = nullptr;
+  QPushButton* exitButton_ = nullptr;
   QPlainTextEdit* info_ = nullptr;
-  QPlainTextEdit* txtFirmware_ = nullptr;
-  QPlainTextEdit* txtKeyFile_ = nullptr;
+  QPlainTextEdit* firmwareBox_ = nullptr;
+  QPlainTextEdit* layoutFileBox_ = nullptr;
   QPlainTextEdit* package_prefix_01_ = nullptr;
   QComboBox* tk1_mode_ = nullptr;
   QComboBox* tk2_mode_ = nullptr;
   QComboBox* output_order_ = nullptr;
   QComboBox* jis2_mode_ = nullptr;
   QRadioButton* language_[2] = {nullptr, nullptr};
-  QRadioButton* uxJisReadMode_[2] = {nullptr, nullptr};
-  QPushButton* Command15_ = nullptr;
-  QPushButton* cmdThisKeyboard_ = nullptr;
+  QRadioButton* jisReadModeOptions_[2] = {nullptr, nullptr};
+  QPushButton* selectLayoutFileButton_ = nullptr;
+  QPushButton* thisKeyboardButton_ = nullptr;
 
   KeyTables keyTables_;
   std::unique_ptr<UserStorePasswordEntry> jisPasswordEntry_;

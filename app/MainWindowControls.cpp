@@ -260,11 +260,11 @@ void MainWindow::BuildOutsideTabs() {
     const int left = 120 + static_cast<int>(row.size()) * kRowStep;
     row.push_back(AddButton(this, name, caption, Twips(left, 6480, kCommandWidth, kCommandHeight)));
   }
-  Command14_ = row.front();
-  uxRestoreMsrSettings_ = row[1];
+  connectButton_ = row.front();
+  restoreButton_ = row[1];
   QPushButton* asciiTable = row[5];
-  Command13_ = row.back();
-  uxRestoreMsrSettings_->setEnabled(false);
+  exitButton_ = row.back();
+  restoreButton_->setEnabled(false);
   asciiTable->setFont(DefaultFont(gridScale_));
 
   info_ = MakeMultiLine(AddControl<QPlainTextEdit>(this, "info"), Qt::ScrollBarAsNeeded);
@@ -274,11 +274,11 @@ void MainWindow::BuildOutsideTabs() {
   SetBase(info_, kPaneGrey);
 
   // One line high: a scroll bar would not fit beside it.
-  txtFirmware_ =
+  firmwareBox_ =
       MakeMultiLine(AddControl<QPlainTextEdit>(this, "txtFirmware"), Qt::ScrollBarAlwaysOff);
-  txtFirmware_->setGeometry(Twips(1200, 6000, 7155, 375));
-  txtFirmware_->setReadOnly(true);
-  SetBase(txtFirmware_, kPaneGrey);
+  firmwareBox_->setGeometry(Twips(1200, 6000, 7155, 375));
+  firmwareBox_->setReadOnly(true);
+  SetBase(firmwareBox_, kPaneGrey);
 
   // Beside the firmware, which is one short line: the row of commands below is full.
   QPushButton* swipeTest = AddButton(this, "cmdSwipeTest", QStringLiteral("Swipe test..."),
@@ -289,16 +289,16 @@ void MainWindow::BuildOutsideTabs() {
   AddLabel(this, "Label13", QStringLiteral("Message:"), Twips(120, 5160, 1050, kLabelHeight))
       ->setBuddy(info_);
   AddLabel(this, "Label29", QStringLiteral("Firmware:"), Twips(120, 6045, 1050, kLabelHeight))
-      ->setBuddy(txtFirmware_);
+      ->setBuddy(firmwareBox_);
 
-  Timer1_ = AddControl<QTimer>(this, "Timer1");
-  Timer1_->setInterval(100);
-  Timer1_->setSingleShot(true);
+  startupConnectTimer_ = AddControl<QTimer>(this, "Timer1");
+  startupConnectTimer_->setInterval(100);
+  startupConnectTimer_->setSingleShot(true);
 
-  uxTab_ = AddControl<QTabWidget>(this, "uxTab");
-  uxTab_->setGeometry(Twips(120, 120, 9975, 4815));
+  tabs_ = AddControl<QTabWidget>(this, "uxTab");
+  tabs_->setGeometry(Twips(120, 120, 9975, 4815));
   for (std::size_t tab = 0; tab < kSettingTabCount; ++tab)
-    uxTab_->addTab(new QWidget, Words(SettingTabTitle(static_cast<SettingTab>(tab))));
+    tabs_->addTab(new QWidget, Words(SettingTabTitle(static_cast<SettingTab>(tab))));
 }
 
 void MainWindow::BuildGeneralTab(QWidget* page) {
@@ -358,19 +358,19 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   others->setGeometry(Twips(1560, 300, 1200, 300));
   language_[0] = english;
   language_[1] = others;
-  txtKeyFile_ =
+  layoutFileBox_ =
       MakeMultiLine(AddControl<QPlainTextEdit>(language, "txtKeyFile", kLanguageOptionTag),
                     Qt::ScrollBarAsNeeded);
-  txtKeyFile_->setGeometry(Twips(240, 660, 2670, 735));
-  txtKeyFile_->setReadOnly(true);
-  txtKeyFile_->setEnabled(false);
-  txtKeyFile_->setFont(DefaultFont(gridScale_));
-  SetBase(txtKeyFile_, txtKeyFile_->palette().color(QPalette::Button));
+  layoutFileBox_->setGeometry(Twips(240, 660, 2670, 735));
+  layoutFileBox_->setReadOnly(true);
+  layoutFileBox_->setEnabled(false);
+  layoutFileBox_->setFont(DefaultFont(gridScale_));
+  SetBase(layoutFileBox_, layoutFileBox_->palette().color(QPalette::Button));
   QPushButton* select =
       AddButton(language, "Command15", QStringLiteral("Select..."), Twips(1695, 1485, 1215, 435));
   select->setProperty(kTagProperty, kLanguageOptionTag);
   select->setEnabled(false);
-  Command15_ = select;
+  selectLayoutFileButton_ = select;
   // Beside "Select...", in the place of the designed Update, which is never shown: the layout of
   // the keyboard of this computer, made and chosen like any other layout file.
   QPushButton* thisKeyboard = AddButton(
@@ -379,7 +379,7 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   thisKeyboard->setEnabled(false);
   thisKeyboard->setAccessibleDescription(
       QStringLiteral("Makes the layout file of this computer's keyboard and chooses it"));
-  cmdThisKeyboard_ = thisKeyboard;
+  thisKeyboardButton_ = thisKeyboard;
   QPushButton* download =
       AddButton(language, "DownLanguage", QStringLiteral("Update"), Twips(240, 1485, 1215, 435));
   download->setVisible(false);
@@ -492,8 +492,8 @@ void MainWindow::BuildJis2TracksTab(QWidget* page) {
   AddButton(readMode, "uxJisChangeMode", QStringLiteral("Change mode..."),
             Twips(2880, 345, 1800, 435));
   AddSettingField(readMode, startCode, Twips(240, 960, 1455, kSmallBoxHeight));
-  uxJisReadMode_[0] = lockOff;
-  uxJisReadMode_[1] = lock;
+  jisReadModeOptions_[0] = lockOff;
+  jisReadModeOptions_[1] = lock;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -511,8 +511,8 @@ void MainWindow::NameControls() {
         QString::fromStdString(DescribeSettingList(static_cast<SettingList>(i))));
   }
   info_->setAccessibleName(QStringLiteral("Message"));
-  txtFirmware_->setAccessibleName(QStringLiteral("Firmware"));
-  txtKeyFile_->setAccessibleName(QStringLiteral("Layout file"));
+  firmwareBox_->setAccessibleName(QStringLiteral("Firmware"));
+  layoutFileBox_->setAccessibleName(QStringLiteral("Layout file"));
   // The editable list's own text box is what a screen reader lands in; unnamed, it would be
   // announced by its text alone ("Enable").
   if (QLineEdit* edit = jis2_mode_->lineEdit())
@@ -530,10 +530,10 @@ void MainWindow::NameControls() {
 void MainWindow::SetTabOrder() {
   // Reading order: the tab bar, the tabs' controls row by row (only the shown tab's are
   // reachable), the two panes, then the row of commands from left to right.
-  std::vector<QWidget*> chain = {uxTab_->tabBar()};
-  for (int page = 0; page < uxTab_->count(); ++page) {
+  std::vector<QWidget*> chain = {tabs_->tabBar()};
+  for (int page = 0; page < tabs_->count(); ++page) {
     std::vector<QWidget*> controls =
-        ReadingOrder(uxTab_->widget(page), controls_[static_cast<std::size_t>(page)]);
+        ReadingOrder(tabs_->widget(page), controls_[static_cast<std::size_t>(page)]);
     // The start code is typed before the change it goes with.
     const auto change = std::find_if(controls.begin(), controls.end(), [](QWidget* w) {
       return w->objectName() == QLatin1String("uxJisChangeMode");
@@ -546,7 +546,7 @@ void MainWindow::SetTabOrder() {
     chain.insert(chain.end(), controls.begin(), controls.end());
   }
   chain.push_back(info_);
-  chain.push_back(txtFirmware_);
+  chain.push_back(firmwareBox_);
   chain.push_back(findChild<QPushButton*>(QStringLiteral("cmdSwipeTest")));
   for (const char* name : {"Command14", "uxRestoreMsrSettings", "uxOpenSettingFile",
                            "uxSaveSettings", "Command_card", "CmdASCIITable", "Command13"})
