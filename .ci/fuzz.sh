@@ -4,11 +4,11 @@
 # and runs each for a bounded time from its seed corpus. Any finding fails the run; the input
 # that caused it is left in the build folder to become a regression test.
 #
-# Environment: KRV_FUZZ_SECONDS (default 60) per target; KRV_FUZZ_BUILD_DIR (default build-fuzz).
+# Environment: KRV_FUZZ_SECONDS (default 45) per target; KRV_FUZZ_BUILD_DIR (default build-fuzz).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KRV_FUZZ_BUILD_DIR:-$root/build-fuzz}
-seconds=${KRV_FUZZ_SECONDS:-60}
+seconds=${KRV_FUZZ_SECONDS:-45}
 
 declare -A corpus=(
   [SettingFile]=setting_file

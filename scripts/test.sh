@@ -4,7 +4,7 @@
 # errors, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package
 # (built, checked, installed on this machine and purged), and the Windows cross builds (32-bit and
 # 64-bit) with their tests under Wine, the zip and the MSI, and the end-to-end test of the hidraw
-# backend against a virtual reader in a small VM; and every fuzz target for a minute. Last, in
+# backend against a virtual reader in a small VM; and every fuzz target for 45 seconds. Last, in
 # the same VM, both Windows builds' krvctl.exe against that reader through Wine's HID stack, and
 # the 32-bit Windows tests, which this machine's kernel cannot run.
 set -euo pipefail
