@@ -224,7 +224,7 @@ void MainWindow::ConnectJis2Events() {
   // the arrow keys or a screen reader's Toggle.
   const auto chosen = [this] {
     if (!showingReadMode_)
-      SetControlText(SettingControl(SettingField::uxJisStart), QString());
+      SetControlText(SettingControl(SettingField::Jis2StartCode), QString());
   };
   for (QRadioButton* option : jisReadModeOptions_) {
     connect(option, &QRadioButton::clicked, this, chosen);
@@ -327,10 +327,10 @@ void MainWindow::Load() {
 void MainWindow::FillModeLists() {
   for (QComboBox* list : {tk1_mode_, tk2_mode_, jis2_mode_}) {
     list->clear();
-    list->addItems(ChoicesOf(SettingList::tk1_mode));
+    list->addItems(ChoicesOf(SettingList::Track1DecodeMode));
   }
   output_order_->clear();
-  output_order_->addItems(ChoicesOf(SettingList::output_order));
+  output_order_->addItems(ChoicesOf(SettingList::OutputOrder));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -769,7 +769,7 @@ void MainWindow::ChangeReadMode() {
   BuildTab(2);
   const int option =
       jisReadModeOptions_[0]->isChecked() ? 0 : (jisReadModeOptions_[1]->isChecked() ? 1 : -1);
-  const QString startCode = ControlText(SettingControl(SettingField::uxJisStart));
+  const QString startCode = ControlText(SettingControl(SettingField::Jis2StartCode));
   if (const std::optional<QString> pane = readModeLock_->ChangeReadMode(usb_, option, startCode))
     ShowMessage(true, *pane);
 }

@@ -60,10 +60,10 @@ QString LabelText(std::string_view words) {
 
 // Only the ISO tracks' number boxes were designed with tips.
 const std::pair<SettingField, const char*> kToolTips[] = {
-    {SettingField::tk1_sc, "Track1 start char"},
-    {SettingField::tk1_len, "Track1 length"},
-    {SettingField::tk2_sc, "Track2 start char"},
-    {SettingField::tk2_len, "Track2 length"}};
+    {SettingField::Track1StartCharacter, "Track1 start char"},
+    {SettingField::Track1Length, "Track1 length"},
+    {SettingField::Track2StartCharacter, "Track2 start char"},
+    {SettingField::Track2Length, "Track2 length"}};
 
 // A tab's fields of the given kinds, row by row as the table lists them: a row ends where the
 // operator's row words change.
@@ -302,8 +302,8 @@ void MainWindow::BuildOutsideTabs() {
 }
 
 void MainWindow::BuildGeneralTab(QWidget* page) {
-  const SettingFieldInfo& prefix = FieldInfo(SettingField::package_prefix_01);
-  const SettingFieldInfo& suffix = FieldInfo(SettingField::package_suffix_01);
+  const SettingFieldInfo& prefix = FieldInfo(SettingField::PackagePrefix);
+  const SettingFieldInfo& suffix = FieldInfo(SettingField::PackageSuffix);
   AddLabel(page, "Label7", Words(prefix.column),
            Twips(kPrefixLeft, 120, kSettingTextWidth, kLabelHeight));
   AddLabel(page, "Label8", Words(suffix.column),
@@ -313,8 +313,8 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
   package_prefix_01_ = AddSettingText(
       page, prefix.name, Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
   AddSettingText(page, suffix.name, Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
-  const SettingFieldInfo& succeed = FieldInfo(SettingField::txtOKPrefix_01);
-  const SettingFieldInfo& failed = FieldInfo(SettingField::txtFailedPrefix_01);
+  const SettingFieldInfo& succeed = FieldInfo(SettingField::SucceedDelimiter);
+  const SettingFieldInfo& failed = FieldInfo(SettingField::FailedDelimiter);
   AddLabel(page, "Label28", LabelText(succeed.row),
            Twips(kRowLabelLeft, 1320, kRowLabelWidth, kSettingTextHeight));
   AddLabel(page, "Label20", LabelText(succeed.column),
@@ -327,7 +327,7 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
                  Twips(kSuffixLeft, 1320, kSettingTextWidth, kSettingTextHeight));
 
   auto* decodeMode = AddControl<QGroupBox>(page, "Frame3");
-  decodeMode->setTitle(Words(ListInfo(SettingList::tk1_mode).row));
+  decodeMode->setTitle(Words(ListInfo(SettingList::Track1DecodeMode).row));
   decodeMode->setGeometry(Twips(120, 2160, 9660, 1680));
   // Each list behind its label, in two columns of two.
   const auto addList = [&](const char* label, SettingList list, int left, int labelWidth, int top,
@@ -337,10 +337,10 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
     return AddModeList(decodeMode, info.name, editable,
                        Twips(left + labelWidth, top, 2160, kListHeight));
   };
-  tk1_mode_ = addList("Label15", SettingList::tk1_mode, 360, 1200, 480, false);
-  tk2_mode_ = addList("Label16", SettingList::tk2_mode, 360, 1200, 1080, false);
-  output_order_ = addList("out_order", SettingList::output_order, 4920, 1560, 480, false);
-  jis2_mode_ = addList("Label4", SettingList::jis2_mode, 4920, 1560, 1080, true);
+  tk1_mode_ = addList("Label15", SettingList::Track1DecodeMode, 360, 1200, 480, false);
+  tk2_mode_ = addList("Label16", SettingList::Track2DecodeMode, 360, 1200, 1080, false);
+  output_order_ = addList("out_order", SettingList::OutputOrder, 4920, 1560, 480, false);
+  jis2_mode_ = addList("Label4", SettingList::Jis2DecodeMode, 4920, 1560, 1080, true);
   decodeMode->findChild<QLabel*>(QStringLiteral("Label4"))->setFont(DefaultFont(gridScale_));
   jis2_mode_->setEditText(QStringLiteral("Combo1"));
   // Typed text is never an entry of its own: the record knows three decode modes, and an entry
@@ -473,13 +473,13 @@ void MainWindow::BuildJis2TracksTab(QWidget* page) {
                        .boxHeadingTop = 1440,
                        .boxHeadings = {"Label54", "Label53", "Label14", "Label19"},
                        .boxRowLabels = {"Label12"}});
-  auto* startChar = qobject_cast<QWidget*>(SettingControl(SettingField::uxJisSC));
+  auto* startChar = qobject_cast<QWidget*>(SettingControl(SettingField::Jis2StartCharacter));
   QPalette palette = startChar->palette();
   palette.setColor(QPalette::Base, Qt::white);
   palette.setColor(QPalette::Text, Qt::black);
   startChar->setPalette(palette);
 
-  const SettingFieldInfo& startCode = FieldInfo(SettingField::uxJisStart);
+  const SettingFieldInfo& startCode = FieldInfo(SettingField::Jis2StartCode);
   auto* readMode = AddControl<QGroupBox>(page, "Frame2");
   readMode->setTitle(Words(startCode.row));
   readMode->setGeometry(Twips(120, 2400, 5400, 1560));

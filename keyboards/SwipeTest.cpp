@@ -40,7 +40,7 @@ std::u32string EveryPrintableCharacter() {
 bool WriteEveryPrintableCharacter(USBIO& usb) {
   const auto& settings = StringSettings();
   const auto prefix = std::find_if(settings.begin(), settings.end(), [](const auto& setting) {
-    return setting.field == SettingField::package_prefix_01;
+    return setting.field == SettingField::PackagePrefix;
   });
   return prefix != settings.end() &&
          WriteStringSetting(usb, prefix->index, codepage::EncodeUtf8(EveryPrintableCharacter()));

@@ -24,8 +24,8 @@ struct CardCharacterSet {
   const char* place;
 };
 constexpr CardCharacterSet kCardSets[] = {
-    {SettingList::tk1_mode, 32, 95, "card data of Track 1"},
-    {SettingList::tk2_mode, 48, 63, "card data of Track 2"},
+    {SettingList::Track1DecodeMode, 32, 95, "card data of Track 1"},
+    {SettingList::Track2DecodeMode, 48, 63, "card data of Track 2"},
 };
 constexpr int kDecodeModeDisable = 0;
 
@@ -75,15 +75,15 @@ OutputCharacters CharactersOf(const SettingsForm& form) {
     const SettingField field = SettingTextField(index);
     output.AddReaderText(form[field], DescribeSettingField(field));
   }
-  for (int f = static_cast<int>(SettingField::tk1_ss); f <= static_cast<int>(SettingField::uxJisES);
-       ++f) {
+  for (int f = static_cast<int>(SettingField::Track1StartSentinel);
+       f <= static_cast<int>(SettingField::Jis2EndSentinel); ++f) {
     const auto field = static_cast<SettingField>(f);
     const std::optional<std::uint8_t> code = SentinelCode(form[field]);
     if (code && *code != 0)  // 0: the box is empty and the reader types no sentinel
       output.Add(*code, DescribeSettingField(field));
   }
-  output.AddReaderText(form[SettingField::uxJisStart],
-                       DescribeSettingField(SettingField::uxJisStart));
+  output.AddReaderText(form[SettingField::Jis2StartCode],
+                       DescribeSettingField(SettingField::Jis2StartCode));
   for (const CardCharacterSet& set : kCardSets) {
     if (form[set.mode] == kDecodeModeDisable || form[set.mode] == kNoSelection)
       continue;

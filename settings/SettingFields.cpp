@@ -74,7 +74,7 @@ std::span<const std::string_view> SettingListChoices(SettingList list) {
   static constexpr std::string_view kOutputOrders[] = {"TK1-TK2-JIS2", "TK1-JIS2-TK2",
                                                        "TK2-TK1-JIS2", "TK2-JIS2-TK1",
                                                        "JIS2-TK1-TK2", "JIS2-TK2-TK1"};
-  if (list == SettingList::output_order)
+  if (list == SettingList::OutputOrder)
     return kOutputOrders;
   return kDecodeModes;
 }

@@ -33,36 +33,21 @@ constexpr KeyRow ListLine(SettingList list) {
 using SF = SettingField;
 using SL = SettingList;
 constexpr std::array kRows = {
-    FieldLine(SF::package_prefix_01),
-    FieldLine(SF::package_suffix_01),
-    FieldLine(SF::tk1_prefix_01),
-    FieldLine(SF::tk1_suffix_01),
-    FieldLine(SF::tk2_prefix_01),
-    FieldLine(SF::tk2_suffix_01),
-    FieldLine(SF::uxJisPrefix),
-    FieldLine(SF::uxJisSuffix),
-    ListLine(SL::tk1_mode),
-    ListLine(SL::tk2_mode),
-    ListLine(SL::jis2_mode),
-    ListLine(SL::output_order),
-    FieldLine(SF::tk1_sc),
-    FieldLine(SF::tk1_len),
-    FieldLine(SF::tk2_sc),
-    FieldLine(SF::tk2_len),
-    FieldLine(SF::uxJisSC),
-    FieldLine(SF::uxJisLen),
-    FieldLine(SF::tk1_ss),
-    FieldLine(SF::tk1_es),
-    FieldLine(SF::tk2_ss),
-    FieldLine(SF::tk2_es),
-    FieldLine(SF::uxJisSS),
-    FieldLine(SF::uxJisES),
-    FieldLine(SF::txtTK1ErrMsg_01),
-    FieldLine(SF::txtTK2ErrMsg_01),
-    FieldLine(SF::uxJisErrorMessage),
-    FieldLine(SF::txtOKPrefix_01),
-    FieldLine(SF::txtFailedPrefix_01),
-    FieldLine(SF::uxJisStart),
+    FieldLine(SF::PackagePrefix),        FieldLine(SF::PackageSuffix),
+    FieldLine(SF::Track1Prefix),         FieldLine(SF::Track1Suffix),
+    FieldLine(SF::Track2Prefix),         FieldLine(SF::Track2Suffix),
+    FieldLine(SF::Jis2Prefix),           FieldLine(SF::Jis2Suffix),
+    ListLine(SL::Track1DecodeMode),      ListLine(SL::Track2DecodeMode),
+    ListLine(SL::Jis2DecodeMode),        ListLine(SL::OutputOrder),
+    FieldLine(SF::Track1StartCharacter), FieldLine(SF::Track1Length),
+    FieldLine(SF::Track2StartCharacter), FieldLine(SF::Track2Length),
+    FieldLine(SF::Jis2StartCharacter),   FieldLine(SF::Jis2Length),
+    FieldLine(SF::Track1StartSentinel),  FieldLine(SF::Track1EndSentinel),
+    FieldLine(SF::Track2StartSentinel),  FieldLine(SF::Track2EndSentinel),
+    FieldLine(SF::Jis2StartSentinel),    FieldLine(SF::Jis2EndSentinel),
+    FieldLine(SF::Track1ErrorMessage),   FieldLine(SF::Track2ErrorMessage),
+    FieldLine(SF::Jis2ErrorMessage),     FieldLine(SF::SucceedDelimiter),
+    FieldLine(SF::FailedDelimiter),      FieldLine(SF::Jis2StartCode),
     KeyRow{"L", ValueKind::Language, 0},
 };
 
@@ -88,7 +73,7 @@ std::string ValueText(const SettingsForm& form, const KeyRow& row) {
     case ValueKind::List:
       return std::to_string(form.lists[static_cast<std::size_t>(row.target)]);
     case ValueKind::ReadMode:
-      return (form.readMode == 0 ? "0" : "1") + form[SettingField::uxJisStart];
+      return (form.readMode == 0 ? "0" : "1") + form[SettingField::Jis2StartCode];
     case ValueKind::Language:
       return std::to_string(form.languageIndex);
     default:
@@ -100,7 +85,7 @@ std::string ValueText(const SettingsForm& form, const KeyRow& row) {
 std::string RuleOf(const KeyRow& row) {
   switch (row.kind) {
     case ValueKind::List:
-      if (row.target == static_cast<int>(SettingList::output_order))
+      if (row.target == static_cast<int>(SettingList::OutputOrder))
         return "an output order must be -1 (none) or 0 to 5";
       return "a decode mode must be -1 (none), 0 (Disable), 1 (Required) or 2 (Enable)";
     case ValueKind::Language:
@@ -141,7 +126,7 @@ bool Apply(const KeyRow& row, const std::string& value, SettingsForm& form) {
         return false;
       form.readMode = value[0] == '0' ? 0 : 1;
       // Choosing the option empties the start code before the file's start code is put in.
-      form[SettingField::uxJisStart] = value.substr(1);
+      form[SettingField::Jis2StartCode] = value.substr(1);
       return true;
   }
   return false;

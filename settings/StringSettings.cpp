@@ -108,7 +108,7 @@ void ShowReadModeSetting(std::string_view text, SettingsForm& form) {
         c = U'.';
     }
   }
-  form[SettingField::uxJisStart] = codepage::EncodeUtf8(startCode);
+  form[SettingField::Jis2StartCode] = codepage::EncodeUtf8(startCode);
 }
 
 void ShowStringSettings(const std::array<std::string, kStringSettingCount>& texts,

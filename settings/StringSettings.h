@@ -14,7 +14,7 @@ namespace krv {
 // The number 0 to 13 of a string setting, sent as one byte.
 using StringSettingIndex = std::int16_t;
 inline constexpr auto kReadModeStringIndex =
-    static_cast<StringSettingIndex>(FieldInfo(SettingField::uxJisStart).sentAs);
+    static_cast<StringSettingIndex>(FieldInfo(SettingField::Jis2StartCode).sentAs);
 // With the reader's 131-byte report, bytes 4 to 130 hold at most 127 characters.
 inline constexpr std::size_t kMaxStringSettingLength = 127;
 

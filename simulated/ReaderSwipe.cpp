@@ -22,15 +22,18 @@ struct TrackSettings {
 };
 
 constexpr std::array<TrackSettings, 3> kTracks = {{
-    {"TK1", SettingList::tk1_mode, SettingField::tk1_ss, SettingField::tk1_es, SettingField::tk1_sc,
-     SettingField::tk1_len, SettingField::tk1_prefix_01, SettingField::tk1_suffix_01,
-     SettingField::txtTK1ErrMsg_01, &TestCard::track1},
-    {"TK2", SettingList::tk2_mode, SettingField::tk2_ss, SettingField::tk2_es, SettingField::tk2_sc,
-     SettingField::tk2_len, SettingField::tk2_prefix_01, SettingField::tk2_suffix_01,
-     SettingField::txtTK2ErrMsg_01, &TestCard::track2},
-    {"JIS2", SettingList::jis2_mode, SettingField::uxJisSS, SettingField::uxJisES,
-     SettingField::uxJisSC, SettingField::uxJisLen, SettingField::uxJisPrefix,
-     SettingField::uxJisSuffix, SettingField::uxJisErrorMessage, &TestCard::jis2},
+    {"TK1", SettingList::Track1DecodeMode, SettingField::Track1StartSentinel,
+     SettingField::Track1EndSentinel, SettingField::Track1StartCharacter,
+     SettingField::Track1Length, SettingField::Track1Prefix, SettingField::Track1Suffix,
+     SettingField::Track1ErrorMessage, &TestCard::track1},
+    {"TK2", SettingList::Track2DecodeMode, SettingField::Track2StartSentinel,
+     SettingField::Track2EndSentinel, SettingField::Track2StartCharacter,
+     SettingField::Track2Length, SettingField::Track2Prefix, SettingField::Track2Suffix,
+     SettingField::Track2ErrorMessage, &TestCard::track2},
+    {"JIS2", SettingList::Jis2DecodeMode, SettingField::Jis2StartSentinel,
+     SettingField::Jis2EndSentinel, SettingField::Jis2StartCharacter, SettingField::Jis2Length,
+     SettingField::Jis2Prefix, SettingField::Jis2Suffix, SettingField::Jis2ErrorMessage,
+     &TestCard::jis2},
 }};
 
 constexpr std::uint8_t kDisable = 0;
@@ -97,7 +100,7 @@ void AddSentinel(std::uint8_t code, std::string& text) {
 
 // The tracks in the order the output-order choice names them ("TK2-JIS2-TK1").
 std::vector<const TrackSettings*> OutputOrder(std::uint8_t value) {
-  const auto choices = SettingListChoices(SettingList::output_order);
+  const auto choices = SettingListChoices(SettingList::OutputOrder);
   std::string_view choice = choices[value < choices.size() ? value : 0];
   std::vector<const TrackSettings*> order;
   while (!choice.empty()) {
@@ -140,10 +143,10 @@ std::optional<std::string> CardTrackProblem(CardTrack track, std::string_view da
 }
 
 std::string SwipeText(const ReaderModel& reader, const TestCard& card) {
-  std::string text = Typed(reader, SettingField::package_prefix_01);
+  std::string text = Typed(reader, SettingField::PackagePrefix);
   bool failed = false;
   bool anyRead = false;
-  for (const TrackSettings* track : OutputOrder(ListValue(reader, SettingList::output_order))) {
+  for (const TrackSettings* track : OutputOrder(ListValue(reader, SettingList::OutputOrder))) {
     const std::uint8_t mode = ListValue(reader, track->mode);
     if (mode == kDisable)
       continue;
@@ -163,8 +166,8 @@ std::string SwipeText(const ReaderModel& reader, const TestCard& card) {
     text += Typed(reader, track->suffix);
   }
   failed = failed || !anyRead;
-  text += Typed(reader, failed ? SettingField::txtFailedPrefix_01 : SettingField::txtOKPrefix_01);
-  text += Typed(reader, SettingField::package_suffix_01);
+  text += Typed(reader, failed ? SettingField::FailedDelimiter : SettingField::SucceedDelimiter);
+  text += Typed(reader, SettingField::PackageSuffix);
   return text;
 }
 

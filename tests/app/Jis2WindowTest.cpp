@@ -132,14 +132,14 @@ TEST_F(Jis2WindowTest, AnOptionCheckedThroughTheAccessibilityToggleEmptiesTheSta
 TEST_F(Jis2WindowTest, SelectingAnOptionFromTheProgramKeepsTheStartCode) {
   SettingsForm form = window->ReadSettingsForm();
   form.readMode = 0;
-  form[SettingField::uxJisStart] = "5678";
+  form[SettingField::Jis2StartCode] = "5678";
   window->ShowSettingsForm(form);
   EXPECT_TRUE(Find<QRadioButton>(kLockOff)->isChecked());
   EXPECT_EQ(Text(kStart), QStringLiteral("5678"));
 
   form = window->ReadSettingsForm();
   form.readMode = 1;
-  form[SettingField::uxJisStart] = "ABCD";
+  form[SettingField::Jis2StartCode] = "ABCD";
   window->ShowSettingsForm(form);
   EXPECT_TRUE(Find<QRadioButton>(kLock)->isChecked());
   EXPECT_EQ(Text(kStart), QStringLiteral("ABCD"));

@@ -123,12 +123,12 @@ TEST_F(SettingFileCommandsTest, OpenReadsEveryKeyWhateverEndsItsLines) {
   for (std::size_t i = 0; i < kSettingTextFieldCount; ++i) form.fields[i] = "T" + std::to_string(i);
   const std::string sentinels = "#!+=&$";
   for (std::size_t i = 0; i < sentinels.size(); ++i)
-    form[static_cast<SettingField>(static_cast<int>(SettingField::tk1_ss) + static_cast<int>(i))] =
-        sentinels.substr(i, 1);
-  for (int f = static_cast<int>(SettingField::tk1_sc);
-       f <= static_cast<int>(SettingField::uxJisLen); ++f)
+    form[static_cast<SettingField>(static_cast<int>(SettingField::Track1StartSentinel) +
+                                   static_cast<int>(i))] = sentinels.substr(i, 1);
+  for (int f = static_cast<int>(SettingField::Track1StartCharacter);
+       f <= static_cast<int>(SettingField::Jis2Length); ++f)
     form[static_cast<SettingField>(f)] = std::to_string(20 + f);
-  form[SettingField::uxJisStart] = "AB";
+  form[SettingField::Jis2StartCode] = "AB";
   form.lists = {1, 0, 1, 4};
   form.readMode = 0;
   form.languageIndex = 1;
@@ -221,7 +221,7 @@ TEST_F(SettingFileCommandsTest, TypingInTheJis2ListAddsNoEntry) {
   ASSERT_TRUE(bytes);
   SettingsForm reread;
   EXPECT_TRUE(ReadSettingFile(*bytes, reread, [] {}));
-  EXPECT_EQ(reread.lists[static_cast<std::size_t>(SettingList::jis2_mode)], -1);
+  EXPECT_EQ(reread.lists[static_cast<std::size_t>(SettingList::Jis2DecodeMode)], -1);
 
   // Text equal to an entry chooses it.
   type(list->itemText(0));

@@ -24,10 +24,10 @@ class TabsBuiltOnFirstShowTest : public AppTest {
 
   static SettingsForm Distinct() {
     SettingsForm form = SettingsForm::Initial();
-    form[SettingField::tk2_prefix_01] = "iso prefix";
-    form[SettingField::tk1_len] = "70";
-    form[SettingField::uxJisSuffix] = "jis suffix";
-    form[SettingField::uxJisStart] = "9912";
+    form[SettingField::Track2Prefix] = "iso prefix";
+    form[SettingField::Track1Length] = "70";
+    form[SettingField::Jis2Suffix] = "jis suffix";
+    form[SettingField::Jis2StartCode] = "9912";
     form.readMode = 0;
     return form;
   }
@@ -63,9 +63,9 @@ TEST_F(TabsBuiltOnFirstShowTest, CommandsBeforeTheFirstShowReachTheTabsWhenTheyA
   StartUp();
   ASSERT_FALSE(Built("tk1_ss"));
   window->ClearSettingFields();
-  EXPECT_EQ(window->ReadSettingsForm()[SettingField::tk1_ss], "");
+  EXPECT_EQ(window->ReadSettingsForm()[SettingField::Track1StartSentinel], "");
   SettingsForm shown = window->ReadSettingsForm();
-  shown[SettingField::uxJisLen] = "40";
+  shown[SettingField::Jis2Length] = "40";
   shown.readMode = 0;
   window->ShowSettingsForm(shown);
 

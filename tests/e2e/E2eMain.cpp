@@ -103,22 +103,22 @@ struct DistinctiveSettings {
     SettingsForm f = SettingsForm::Initial();
     for (int i = 0; i < 13; ++i)
       f[SettingTextField(i)] = texts[static_cast<std::size_t>(i)].display;
-    f[SettingList::tk1_mode] = 1;
-    f[SettingList::tk2_mode] = 0;
-    f[SettingList::jis2_mode] = 2;
-    f[SettingList::output_order] = 5;
-    f[SettingField::tk1_ss] = "#";
-    f[SettingField::tk1_es] = "!";
-    f[SettingField::tk2_ss] = "$";
-    f[SettingField::tk2_es] = "&";
-    f[SettingField::uxJisSS] = "+";
-    f[SettingField::uxJisES] = "\u00e9";
-    f[SettingField::tk1_sc] = "3";
-    f[SettingField::tk1_len] = "79";
-    f[SettingField::tk2_sc] = "2";
-    f[SettingField::tk2_len] = "40";
-    f[SettingField::uxJisSC] = "4";
-    f[SettingField::uxJisLen] = "69";
+    f[SettingList::Track1DecodeMode] = 1;
+    f[SettingList::Track2DecodeMode] = 0;
+    f[SettingList::Jis2DecodeMode] = 2;
+    f[SettingList::OutputOrder] = 5;
+    f[SettingField::Track1StartSentinel] = "#";
+    f[SettingField::Track1EndSentinel] = "!";
+    f[SettingField::Track2StartSentinel] = "$";
+    f[SettingField::Track2EndSentinel] = "&";
+    f[SettingField::Jis2StartSentinel] = "+";
+    f[SettingField::Jis2EndSentinel] = "\u00e9";
+    f[SettingField::Track1StartCharacter] = "3";
+    f[SettingField::Track1Length] = "79";
+    f[SettingField::Track2StartCharacter] = "2";
+    f[SettingField::Track2Length] = "40";
+    f[SettingField::Jis2StartCharacter] = "4";
+    f[SettingField::Jis2Length] = "69";
     f.languageIndex = 1;  // "Others", from the layout file below
     return f;
   }
@@ -344,9 +344,9 @@ class EndToEnd {
     SettingsForm restored = SettingsForm::Initial();
     restored.readMode = 1;
     RestoreFromReader(usb_, restored);
-    Expect(restored.readMode == 0 && restored[SettingField::uxJisStart] == "2468",
+    Expect(restored.readMode == 0 && restored[SettingField::Jis2StartCode] == "2468",
            "read mode " + std::to_string(restored.readMode) + " start code \"" +
-               restored[SettingField::uxJisStart] + "\" read back");
+               restored[SettingField::Jis2StartCode] + "\" read back");
   }
 
   void unplug() {
@@ -408,10 +408,10 @@ class EndToEnd {
     Expect(usb_.IsReaderOpen() && platform_.searches == 1,
            "Restore after replug did not search and open");
     expectJournalMatchesExchanges("restore after replug");
-    Expect(restored[SettingField::tk1_prefix_01] == "replugged" &&
-               restored[SettingField::tk1_len] == "76",
-           "Restore after replug read \"" + restored[SettingField::tk1_prefix_01] + "\", \"" +
-               restored[SettingField::tk1_len] + "\"");
+    Expect(restored[SettingField::Track1Prefix] == "replugged" &&
+               restored[SettingField::Track1Length] == "76",
+           "Restore after replug read \"" + restored[SettingField::Track1Prefix] + "\", \"" +
+               restored[SettingField::Track1Length] + "\"");
   }
 
   void stopReader() {

@@ -48,8 +48,8 @@ TEST(LayoutCheckTest, FindsTheCharactersTheTableCannotType) {
       {"plain settings, English", [](SettingsForm&) {}, english, {}},
       {"a euro sign, twice, in a prefix and in a sentinel",
        [](SettingsForm& f) {
-         f[SettingField::package_prefix_01] = "a€€";
-         f[SettingField::tk1_ss] = " € ";
+         f[SettingField::PackagePrefix] = "a€€";
+         f[SettingField::Track1StartSentinel] = " € ";
        },
        english,
        {NoKey("€", "General, Package: Prefix"), NoKey("€", "ISO Tracks, Track1: SS")}},
@@ -58,31 +58,31 @@ TEST(LayoutCheckTest, FindsTheCharactersTheTableCannotType) {
        atWithoutKey,
        {NoKey("@", "card data of Track 1")}},
       {"@ without a key, Track 1 disabled",
-       [](SettingsForm& f) { f[SettingList::tk1_mode] = 0; },
+       [](SettingsForm& f) { f[SettingList::Track1DecodeMode] = 0; },
        atWithoutKey,
        {}},
       {"y and z on one key",
        [](SettingsForm& f) {
-         f[SettingField::package_prefix_01] = "y";
-         f[SettingField::package_suffix_01] = "zz";
+         f[SettingField::PackagePrefix] = "y";
+         f[SettingField::PackageSuffix] = "zz";
        },
        yzOnOneKey,
        {{Kind::SameKey, "z", "General, Package: Suffix", "y", "General, Package: Prefix"}}},
       {"control characters in a suffix",
-       [](SettingsForm& f) { f[SettingField::tk2_suffix_01] = "\x1B\t<CR>"; },
+       [](SettingsForm& f) { f[SettingField::Track2Suffix] = "\x1B\t<CR>"; },
        english,
        {}},
       {"a blank without a key: the <SP> text and the start code reach the reader as one",
        [](SettingsForm& f) {
-         f[SettingList::tk1_mode] = 0;
-         f[SettingField::txtOKPrefix_01] = "<SP>";
-         f[SettingField::uxJisStart] = "<SP>";
+         f[SettingList::Track1DecodeMode] = 0;
+         f[SettingField::SucceedDelimiter] = "<SP>";
+         f[SettingField::Jis2StartCode] = "<SP>";
        },
        spaceWithoutKey,
        {NoKey("<SP>", "General, Delimiter: Succeed"),
         NoKey("<SP>", "JIS2 Tracks, Read mode Information: start code")}},
       {"an undefined code page byte is shown as its code",
-       [](SettingsForm& f) { f[SettingField::uxJisErrorMessage] = "\u0081"; },
+       [](SettingsForm& f) { f[SettingField::Jis2ErrorMessage] = "\u0081"; },
        english,
        {NoKey("<0x81>", "JIS2 Tracks, JIS Track: Error Message")}},
   };

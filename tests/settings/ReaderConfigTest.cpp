@@ -29,16 +29,19 @@ TEST_F(ReaderConfigTest, BoxesThatCannotBeConvertedSendNothing) {
     std::optional<std::uint8_t> sent;  // record byte of the field, or nothing sent
     std::size_t recordByte;
   };
-  for (const Case& c :
-       {Case{SettingField::tk1_len, "76", 76, 11}, Case{SettingField::tk1_len, " 12 ", 12, 11},
-        Case{SettingField::tk1_len, "7.5", 8, 11}, Case{SettingField::tk1_len, "2.5", 2, 11},
-        Case{SettingField::uxJisLen, "256", std::nullopt, 15},
-        Case{SettingField::tk2_sc, "-1", std::nullopt, 12},
-        Case{SettingField::tk1_sc, "abc", std::nullopt, 10},
-        Case{SettingField::tk1_sc, "", std::nullopt, 10}, Case{SettingField::tk1_ss, "", 0, 3},
-        Case{SettingField::tk1_ss, " ", 0, 3}, Case{SettingField::tk1_ss, " %x ", '%', 3},
-        Case{SettingField::uxJisES, "\u20AC", 0x80, 8},
-        Case{SettingField::uxJisES, "\u3042", std::nullopt, 8}}) {
+  for (const Case& c : {Case{SettingField::Track1Length, "76", 76, 11},
+                        Case{SettingField::Track1Length, " 12 ", 12, 11},
+                        Case{SettingField::Track1Length, "7.5", 8, 11},
+                        Case{SettingField::Track1Length, "2.5", 2, 11},
+                        Case{SettingField::Jis2Length, "256", std::nullopt, 15},
+                        Case{SettingField::Track2StartCharacter, "-1", std::nullopt, 12},
+                        Case{SettingField::Track1StartCharacter, "abc", std::nullopt, 10},
+                        Case{SettingField::Track1StartCharacter, "", std::nullopt, 10},
+                        Case{SettingField::Track1StartSentinel, "", 0, 3},
+                        Case{SettingField::Track1StartSentinel, " ", 0, 3},
+                        Case{SettingField::Track1StartSentinel, " %x ", '%', 3},
+                        Case{SettingField::Jis2EndSentinel, "\u20AC", 0x80, 8},
+                        Case{SettingField::Jis2EndSentinel, "\u3042", std::nullopt, 8}}) {
     SCOPED_TRACE(std::string(SettingFieldName(c.field)) + " = \"" + c.text + '"');
     host.clearLog();
     SettingsForm form = SettingsForm::Initial();
@@ -67,7 +70,7 @@ TEST(ReaderConfigOrderTest, EachSettingsFileValueLandsInItsRecordByte) {
 
 TEST_F(ReaderConfigTest, AListWithoutSelectionCannotBeBuilt) {
   SettingsForm form = SettingsForm::Initial();
-  form[SettingList::jis2_mode] = kNoSelection;
+  form[SettingList::Jis2DecodeMode] = kNoSelection;
   EXPECT_FALSE(UpdateReaderConfig(usb, form));
   EXPECT_TRUE(sent().empty());
 }
@@ -95,7 +98,7 @@ TEST(ReaderConfigProblemTest, NamesTheRecordByteAndTheControlThatStopsTheBuild) 
     }
     // A later control that cannot be converted either does not hide this one.
     if (i + 1 < RecordSources().size())
-      form[SettingField::uxJisLen] = "300";
+      form[SettingField::Jis2Length] = "300";
     SCOPED_TRACE(named);
     ReaderConfigProblem problem;
     EXPECT_FALSE(BuildReaderConfig(form, &problem));
@@ -123,18 +126,18 @@ TEST_F(ReaderConfigTest, ShowingStopsAtTheFirstListValueOutOfRange) {
     reader().record[c.recordByte] = c.value;
     SettingsForm form = before;
     ReadAndShowReaderConfig(usb, form);
-    const SettingList order[] = {SettingList::tk1_mode, SettingList::tk2_mode,
-                                 SettingList::jis2_mode, SettingList::output_order};
+    const SettingList order[] = {SettingList::Track1DecodeMode, SettingList::Track2DecodeMode,
+                                 SettingList::Jis2DecodeMode, SettingList::OutputOrder};
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(form[order[i]] != before[order[i]], i < c.listsChanged) << i;
     }
     if (c.boxesChanged) {
-      EXPECT_EQ(form[SettingField::tk1_sc], "5") << "plain decimal, no blank";
-      EXPECT_EQ(form[SettingField::uxJisSC], "255");
-      EXPECT_EQ(form[SettingField::uxJisLen], "0");
-      EXPECT_EQ(form[SettingField::tk1_ss], "") << "code 0 leaves the box empty";
-      EXPECT_EQ(form[SettingField::tk1_es], "%");
-      EXPECT_EQ(form[SettingField::uxJisES], "B");
+      EXPECT_EQ(form[SettingField::Track1StartCharacter], "5") << "plain decimal, no blank";
+      EXPECT_EQ(form[SettingField::Jis2StartCharacter], "255");
+      EXPECT_EQ(form[SettingField::Jis2Length], "0");
+      EXPECT_EQ(form[SettingField::Track1StartSentinel], "") << "code 0 leaves the box empty";
+      EXPECT_EQ(form[SettingField::Track1EndSentinel], "%");
+      EXPECT_EQ(form[SettingField::Jis2EndSentinel], "B");
     } else {
       EXPECT_EQ(form.fields, before.fields);
     }
@@ -158,11 +161,11 @@ TEST_F(ReaderConfigTest, AReportTooShortForTheRecordIsNeitherReadNorWritten) {
   USBIO link(shortHost, pauser);
   link.InitDeviceLink();
   SettingsForm form = SettingsForm::Initial();
-  form[SettingList::tk1_mode] = 0;
+  form[SettingList::Track1DecodeMode] = 0;
   ReadAndShowReaderConfig(link, form);
   EXPECT_FALSE(UpdateReaderConfig(link, form)) << "nothing reached the reader";
   EXPECT_EQ(shortHost.count(HidCall::SetFeature), 0u);
-  EXPECT_EQ(form[SettingList::tk1_mode], 0);
+  EXPECT_EQ(form[SettingList::Track1DecodeMode], 0);
 }
 
 }  // namespace

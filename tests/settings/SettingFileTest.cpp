@@ -21,11 +21,11 @@ SettingsForm EveryFieldSet() {
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
     form.fields[i] = "v" + std::to_string(i);
   }
-  form[SettingField::tk1_ss] = "%";
-  form[SettingField::uxJisES] = "\u00E9";
-  form[SettingField::package_suffix_01] = "<CR>a:b";
-  form[SettingField::tk2_prefix_01] = " lead";
-  form[SettingField::tk1_len] = "0076";
+  form[SettingField::Track1StartSentinel] = "%";
+  form[SettingField::Jis2EndSentinel] = "\u00E9";
+  form[SettingField::PackageSuffix] = "<CR>a:b";
+  form[SettingField::Track2Prefix] = " lead";
+  form[SettingField::Track1Length] = "0076";
   form.lists = {0, kNoSelection, 1, 5};
   form.readMode = 0;
   form.languageIndex = 1;
@@ -34,7 +34,7 @@ SettingsForm EveryFieldSet() {
 
 TEST(SettingFileTest, WritesTheThirtyOneLinesInOrder) {
   SettingsForm form = SettingsForm::Initial();
-  form[SettingList::jis2_mode] = kNoSelection;
+  form[SettingList::Jis2DecodeMode] = kNoSelection;
   const std::optional<std::vector<std::uint8_t>> bytes = WriteSettingFileBytes(form);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(Text(*bytes),
@@ -57,8 +57,8 @@ TEST(SettingFileTest, EveryFieldRoundTrips) {
   EXPECT_TRUE(ReadSettingFile(*bytes, read, [&] { ++unknown; }));
   // Sentinel boxes hold one character: "v14" comes back as "v".
   SettingsForm expected = written;
-  for (const SettingField f :
-       {SettingField::tk1_es, SettingField::tk2_ss, SettingField::tk2_es, SettingField::uxJisSS}) {
+  for (const SettingField f : {SettingField::Track1EndSentinel, SettingField::Track2StartSentinel,
+                               SettingField::Track2EndSentinel, SettingField::Jis2StartSentinel}) {
     expected[f] = "v";
   }
   EXPECT_EQ(read, expected);
@@ -72,7 +72,8 @@ TEST(SettingFileTest, EveryFieldAndListIsWrittenUnderItsKey) {
   const std::string text = "\n" + codepage::ToUtf8(*WriteSettingFileBytes(form));
   for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
     const auto field = static_cast<SettingField>(i);
-    const std::string value = field == SettingField::uxJisStart ? "0" + form[field] : form[field];
+    const std::string value =
+        field == SettingField::Jis2StartCode ? "0" + form[field] : form[field];
     EXPECT_NE(text.find("\n" + std::string(SettingFileKey(field)) + ":" + value + "\r"),
               std::string::npos)
         << SettingFieldName(field);
@@ -93,9 +94,9 @@ TEST(SettingFileTest, TextsWithLineBreaksOrForeignCharactersAreNotWritten) {
     SettingFileProblem::Kind kind;
   };
   for (const Case& c :
-       {Case{SettingField::tk1_prefix_01, "A\r\nB", SettingFileProblem::Kind::LineBreak},
-        Case{SettingField::uxJisErrorMessage, "x\n", SettingFileProblem::Kind::LineBreak},
-        Case{SettingField::txtOKPrefix_01, "\u3042", SettingFileProblem::Kind::NotConvertible}}) {
+       {Case{SettingField::Track1Prefix, "A\r\nB", SettingFileProblem::Kind::LineBreak},
+        Case{SettingField::Jis2ErrorMessage, "x\n", SettingFileProblem::Kind::LineBreak},
+        Case{SettingField::SucceedDelimiter, "\u3042", SettingFileProblem::Kind::NotConvertible}}) {
     SettingsForm form = SettingsForm::Initial();
     form[c.field] = c.text;
     SettingFileProblem problem{};
@@ -103,7 +104,7 @@ TEST(SettingFileTest, TextsWithLineBreaksOrForeignCharactersAreNotWritten) {
     EXPECT_EQ(problem.field, c.field);
     EXPECT_EQ(problem.kind, c.kind);
   }
-  EXPECT_EQ(DescribeSettingField(SettingField::tk1_prefix_01), "ISO Tracks, Track 1: Prefix");
+  EXPECT_EQ(DescribeSettingField(SettingField::Track1Prefix), "ISO Tracks, Track 1: Prefix");
 }
 
 struct ReadCase {
@@ -134,7 +135,7 @@ TEST(SettingFileStopTest, NamesTheLineAndKeyWhereTheReadStopped) {
 // What an interrupted write leaves is no settings file: applied, it would empty every field.
 TEST(SettingFileStopTest, AnEmptyFileIsRefusedWholeAndChangesNothing) {
   SettingsForm form = SettingsForm::Initial();
-  form[SettingField::package_prefix_01] = "typed";
+  form[SettingField::PackagePrefix] = "typed";
   const SettingsForm before = form;
   int unknown = 0;
   SettingFileStop stop{7, "PP", "earlier"};
@@ -146,7 +147,7 @@ TEST(SettingFileStopTest, AnEmptyFileIsRefusedWholeAndChangesNothing) {
   EXPECT_EQ(stop.rule, "the file is empty");
   // A file of nothing but a line break is not empty: it is read, and empties the fields.
   EXPECT_TRUE(ReadSettingFile(Bytes("\r\n"), form, {}, &stop));
-  EXPECT_EQ(form[SettingField::package_prefix_01], "");
+  EXPECT_EQ(form[SettingField::PackagePrefix], "");
 }
 
 TEST(SettingFileStopTest, NamesTheRuleTheValueBroke) {
@@ -188,35 +189,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"EmptyValueColonInValueLeadingBlank", "PP:\r\nPS:a:b\r\nTK1P: x\r\n", true, 0,
                  [](SettingsForm& f) {
-                   f[SF::package_suffix_01] = "a:b";
-                   f[SF::tk1_prefix_01] = " x";
+                   f[SF::PackageSuffix] = "a:b";
+                   f[SF::Track1Prefix] = " x";
                  }},
         ReadCase{"UnknownKeysInTheirForms", "pp:1\r\n PP:2\r\nPP :3\r\n:4\r\nTK1P:ok\r\n", true, 4,
-                 [](SettingsForm& f) { f[SF::tk1_prefix_01] = "ok"; }},
+                 [](SettingsForm& f) { f[SF::Track1Prefix] = "ok"; }},
         ReadCase{"NoColonAndBlankLinesSkipped", "nothing here\r\n\r\nTK1P:x\r\n", true, 0,
-                 [](SettingsForm& f) { f[SF::tk1_prefix_01] = "x"; }},
+                 [](SettingsForm& f) { f[SF::Track1Prefix] = "x"; }},
         ReadCase{"RepeatedKeyLastWinsAndSentinelCut", "TK1SS:#\r\nTK1SS:%%\r\n", true, 0,
-                 [](SettingsForm& f) { f[SF::tk1_ss] = "%"; }},
+                 [](SettingsForm& f) { f[SF::Track1StartSentinel] = "%"; }},
         ReadCase{"TextCutTo31StartCharNotCut",
                  "PP:" + std::string(40, 'p') + "\r\nTK1SC:" + std::string(40, '9') + "\r\n", true,
                  0,
                  [](SettingsForm& f) {
-                   f[SF::package_prefix_01] = std::string(31, 'p');
-                   f[SF::tk1_sc] = std::string(40, '9');
+                   f[SF::PackagePrefix] = std::string(31, 'p');
+                   f[SF::Track1StartCharacter] = std::string(40, '9');
                  }},
         ReadCase{"ListValues", "TK2M:-1\r\nOO:2.5\r\nTK1M: 0x\r\n", true, 0,
                  [](SettingsForm& f) {
-                   f[SL::tk2_mode] = kNoSelection;
-                   f[SL::output_order] = 2;
-                   f[SL::tk1_mode] = 0;
+                   f[SL::Track2DecodeMode] = kNoSelection;
+                   f[SL::OutputOrder] = 2;
+                   f[SL::Track1DecodeMode] = 0;
                  }},
         ReadCase{"HalfRoundsToEvenAndLettersReadAsZero", "OO:3.5\r\nTK2M:letters\r\n", true, 0,
                  [](SettingsForm& f) {
-                   f[SL::output_order] = 4;
-                   f[SL::tk2_mode] = 0;
+                   f[SL::OutputOrder] = 4;
+                   f[SL::Track2DecodeMode] = 0;
                  }},
         ReadCase{"ListOutOfRangeEndsTheRead", "PP:a\r\nTK1M:7\r\nPS:b\r\n", false, 0,
-                 [](SettingsForm& f) { f[SF::package_prefix_01] = "a"; }},
+                 [](SettingsForm& f) { f[SF::PackagePrefix] = "a"; }},
         ReadCase{"ListBelowMinusOneEndsTheRead", "OO:-2\r\n", false, 0, nullptr},
         ReadCase{"HugeListNumberEndsTheRead", "OO:99999999999999\r\n", false, 0, nullptr},
         ReadCase{"LanguageOne", "L:1\r\n", true, 0, [](SettingsForm& f) { f.languageIndex = 1; }},
@@ -226,33 +227,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ReadModeWithStartCode", "JIS2Prohibit:7AB C\r\n", true, 0,
                  [](SettingsForm& f) {
                    f.readMode = 1;
-                   f[SF::uxJisStart] = "AB C";
+                   f[SF::Jis2StartCode] = "AB C";
                  }},
         ReadCase{"ReadModeEmptyEndsTheRead", "JIS2Prohibit:\r\n", false, 0, nullptr},
         ReadCase{"ReadModeLeadingBlankEndsTheRead", "JIS2Prohibit: 1\r\n", false, 0, nullptr},
         ReadCase{"LoneCrEndsALine", "PP:a\rPS:b", true, 0,
                  [](SettingsForm& f) {
-                   f[SF::package_prefix_01] = "a";
-                   f[SF::package_suffix_01] = "b";
+                   f[SF::PackagePrefix] = "a";
+                   f[SF::PackageSuffix] = "b";
                  }},
         // As sed leaves a CR LF file whose `.*` took one line's CR.
         ReadCase{"LoneLfEndsALineBesideCrLf", "PP:a\nPS:b\r\n", true, 0,
                  [](SettingsForm& f) {
-                   f[SF::package_prefix_01] = "a";
-                   f[SF::package_suffix_01] = "b";
+                   f[SF::PackagePrefix] = "a";
+                   f[SF::PackageSuffix] = "b";
                  }},
         ReadCase{"CrLfAndLoneCrEndLinesBesideLf", "PP:a\r\nPS:b\rTK1P:c\nTK1S:d\n", true, 0,
                  [](SettingsForm& f) {
-                   f[SF::package_prefix_01] = "a";
-                   f[SF::package_suffix_01] = "b";
-                   f[SF::tk1_prefix_01] = "c";
-                   f[SF::tk1_suffix_01] = "d";
+                   f[SF::PackagePrefix] = "a";
+                   f[SF::PackageSuffix] = "b";
+                   f[SF::Track1Prefix] = "c";
+                   f[SF::Track1Suffix] = "d";
                  }},
         // A file that lost every CR in a Linux editor is still read line by line.
         ReadCase{"LfOnlyFileEndsLinesAtLf", "PP:a\nPS:b\nTK1M:7\n", false, 0,
                  [](SettingsForm& f) {
-                   f[SF::package_prefix_01] = "a";
-                   f[SF::package_suffix_01] = "b";
+                   f[SF::PackagePrefix] = "a";
+                   f[SF::PackageSuffix] = "b";
                  }}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return param.param.name; });
 

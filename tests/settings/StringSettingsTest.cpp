@@ -43,7 +43,7 @@ TEST_F(StringSettingsTest, UnconvertibleTextSendsNothingAndKeepsTheConnection) {
 
 TEST_F(StringSettingsTest, StartUpTextsReachTheReaderThroughTheNotation) {
   SettingsForm form = SettingsForm::Initial();
-  form[SettingField::uxJisErrorMessage] = "ERR<SP>";
+  form[SettingField::Jis2ErrorMessage] = "ERR<SP>";
   ASSERT_TRUE(WriteAllStringSettings(usb, form));
   ASSERT_EQ(sent().size(), 13u);
   for (std::uint8_t i = 0; i < 13; ++i) EXPECT_EQ(sent()[i][2], i);
@@ -72,7 +72,7 @@ TEST_F(StringSettingsTest, EachSettingsFileTextReachesItsStringOnTheReader) {
     EXPECT_EQ(StringSettings()[i].index, static_cast<StringSettingIndex>(i));
     EXPECT_EQ(StringSettings()[i].fileKey, keys[i]);
   }
-  EXPECT_EQ(StringSettings()[kReadModeStringIndex].field, SettingField::uxJisStart);
+  EXPECT_EQ(StringSettings()[kReadModeStringIndex].field, SettingField::Jis2StartCode);
 }
 
 TEST_F(StringSettingsTest, AFailedWriteStopsTheRest) {
@@ -128,12 +128,12 @@ TEST_F(StringSettingsTest, ReadModeFromStringThirteen) {
     form.readMode = 1 - c.readMode;
     ShowReadModeSetting(c.text, form);
     EXPECT_EQ(form.readMode, c.readMode);
-    EXPECT_EQ(form[SettingField::uxJisStart], c.startCode);
+    EXPECT_EQ(form[SettingField::Jis2StartCode], c.startCode);
   }
   SettingsForm form = SettingsForm::Initial();
   ShowReadModeSetting("", form);
   EXPECT_EQ(form.readMode, 1) << "an empty text leaves the option as it was";
-  EXPECT_EQ(form[SettingField::uxJisStart], "");
+  EXPECT_EQ(form[SettingField::Jis2StartCode], "");
 }
 
 // What Change mode writes comes back as the same start code, so the next Change mode writes it
@@ -146,7 +146,7 @@ TEST_F(StringSettingsTest, AStartCodeReadsBackAsItWasWritten) {
     ASSERT_TRUE(WriteStringSetting(usb, kReadModeStringIndex, "\x01" + readerText));
     SettingsForm form = SettingsForm::Initial();
     ReadAndShowStringSettings(usb, form);
-    EXPECT_EQ(form[SettingField::uxJisStart], startCode);
+    EXPECT_EQ(form[SettingField::Jis2StartCode], startCode);
   }
 }
 
@@ -172,10 +172,10 @@ TEST_F(StringSettingsTest, ShowFillsTheFieldsAndTheReadMode) {
   reader().strings[13] = std::string("\0XY", 3);
   SettingsForm form = SettingsForm::Initial();
   ReadAndShowStringSettings(usb, form);
-  EXPECT_EQ(form[SettingField::txtFailedPrefix_01], "t9");
-  EXPECT_EQ(form[SettingField::uxJisErrorMessage], "t12");
+  EXPECT_EQ(form[SettingField::FailedDelimiter], "t9");
+  EXPECT_EQ(form[SettingField::Jis2ErrorMessage], "t12");
   EXPECT_EQ(form.readMode, 0);
-  EXPECT_EQ(form[SettingField::uxJisStart], "XY");
+  EXPECT_EQ(form[SettingField::Jis2StartCode], "XY");
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ class UpdateRestoreTest : public test::ReaderFixture {
   SettingsForm filledForm() const {
     SettingsForm form = SettingsForm::Initial();
     for (int i = 0; i < 13; ++i) form[SettingTextField(i)] = "text" + std::to_string(i);
-    form[SettingField::tk1_len] = "075";
-    form[SettingList::output_order] = 3;
+    form[SettingField::Track1Length] = "075";
+    form[SettingList::OutputOrder] = 3;
     return form;
   }
   std::size_t searches() const { return host.count(HidCall::OpenInterfaceSet); }
@@ -108,11 +108,11 @@ TEST_F(UpdateRestoreTest, UpdateWithAValueThatCannotBeConvertedSendsNothingAndNa
     const char* named;
   };
   for (const Case& c : {
-           Case{"length", [](SettingsForm& f) { f[SettingField::uxJisLen] = "abc"; },
+           Case{"length", [](SettingsForm& f) { f[SettingField::Jis2Length] = "abc"; },
                 "\"JIS2 Tracks, JIS2: Len\" holds \"abc\""},
-           Case{"sentinel", [](SettingsForm& f) { f[SettingField::tk2_es] = "\u0100"; },
+           Case{"sentinel", [](SettingsForm& f) { f[SettingField::Track2EndSentinel] = "\u0100"; },
                 "\"ISO Tracks, Track2: ES\" holds a character"},
-           Case{"list", [](SettingsForm& f) { f[SettingList::jis2_mode] = kNoSelection; },
+           Case{"list", [](SettingsForm& f) { f[SettingList::Jis2DecodeMode] = kNoSelection; },
                 "\"General, Decode Mode: JIS2\" has no choice"},
        }) {
     SCOPED_TRACE(c.name);
@@ -208,19 +208,19 @@ TEST_F(UpdateRestoreTest, OthersWithAWholeLayoutFileSendsIt) {
 
 TEST_F(UpdateRestoreTest, UpdateThenRestoreGivesBackWhatWasWritten) {
   SettingsForm form = filledForm();
-  form[SettingField::txtTK2ErrMsg_01] = std::string(200, 'q');
-  form[SettingField::package_suffix_01] = "<CR>";
-  form[SettingField::uxJisSS] = "";
+  form[SettingField::Track2ErrorMessage] = std::string(200, 'q');
+  form[SettingField::PackageSuffix] = "<CR>";
+  form[SettingField::Jis2StartSentinel] = "";
   ASSERT_TRUE(UpdateReader(usb, form, tables, "", files).ok());
 
   SettingsForm restored = SettingsForm::Initial();
   ASSERT_TRUE(RestoreFromReader(usb, restored).ok());
   SettingsForm expected = form;
-  expected[SettingField::tk1_len] = "75";
-  expected[SettingField::txtTK2ErrMsg_01] = std::string(127, 'q');
+  expected[SettingField::Track1Length] = "75";
+  expected[SettingField::Track2ErrorMessage] = std::string(127, 'q');
   // String 13 is not written by Update: the reader's own read mode and start code come back.
   expected.readMode = 1;
-  expected[SettingField::uxJisStart] = "";
+  expected[SettingField::Jis2StartCode] = "";
   EXPECT_EQ(restored, expected);
 }
 
@@ -248,7 +248,7 @@ TEST_F(UpdateRestoreTest, RestoreFaultsLeaveTheSettingsAsTheyWere) {
     EXPECT_EQ(form, before);
     EXPECT_FALSE(link.IsReaderOpen()) << "the next command searches again";
     EXPECT_TRUE(RestoreFromReader(link, form).ok());
-    EXPECT_EQ(form[SettingField::tk1_suffix_01], "abc");
+    EXPECT_EQ(form[SettingField::Track1Suffix], "abc");
   }
 }
 
