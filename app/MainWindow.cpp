@@ -203,14 +203,15 @@ void MainWindow::ConnectEvents() {
   }
   // Typing over the JIS2 list's text leaves it with no selected entry, as the record needs a
   // chosen one.
-  connect(jis2_mode_, &QComboBox::editTextChanged, this, [this](const QString& text) {
-    if (jis2_mode_->currentIndex() < 0 || jis2_mode_->itemText(jis2_mode_->currentIndex()) == text)
+  connect(jis2ModeList_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    if (jis2ModeList_->currentIndex() < 0 ||
+        jis2ModeList_->itemText(jis2ModeList_->currentIndex()) == text)
       return;
-    const QSignalBlocker blocker(jis2_mode_);
-    QLineEdit* edit = jis2_mode_->lineEdit();
+    const QSignalBlocker blocker(jis2ModeList_);
+    QLineEdit* edit = jis2ModeList_->lineEdit();
     const int caret = edit->cursorPosition();
-    jis2_mode_->setCurrentIndex(-1);
-    jis2_mode_->setEditText(text);
+    jis2ModeList_->setCurrentIndex(-1);
+    jis2ModeList_->setEditText(text);
     edit->setCursorPosition(caret);
   });
 }
@@ -318,19 +319,19 @@ void MainWindow::Load() {
   tabs_->setCurrentIndex(0);
   FillModeLists();
   startupConnectTimer_->start();
-  currentField_ = package_prefix_01_;
+  currentField_ = packagePrefixBox_;
   ShowSettingsForm(SettingsForm::Initial());
   LoadDefaultSettingFile();
   LoadBuiltInKeyTables();
 }
 
 void MainWindow::FillModeLists() {
-  for (QComboBox* list : {tk1_mode_, tk2_mode_, jis2_mode_}) {
+  for (QComboBox* list : {track1ModeList_, track2ModeList_, jis2ModeList_}) {
     list->clear();
     list->addItems(ChoicesOf(SettingList::Track1DecodeMode));
   }
-  output_order_->clear();
-  output_order_->addItems(ChoicesOf(SettingList::OutputOrder));
+  outputOrderList_->clear();
+  outputOrderList_->addItems(ChoicesOf(SettingList::OutputOrder));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,7 +458,7 @@ SettingsForm MainWindow::ReadSettingsForm() const {
     const QObject* control = SettingControl(static_cast<SettingField>(i));
     form.fields[i] = control ? ControlText(control).toStdString() : unbuiltFields_.fields[i];
   }
-  QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
+  QComboBox* const lists[] = {track1ModeList_, track2ModeList_, jis2ModeList_, outputOrderList_};
   for (std::size_t i = 0; i < kSettingListCount; ++i) form.lists[i] = lists[i]->currentIndex();
   form.readMode = jisReadModeOptions_[0] ? (jisReadModeOptions_[0]->isChecked() ? 0 : 1)
                                          : unbuiltFields_.readMode;
@@ -466,7 +467,7 @@ SettingsForm MainWindow::ReadSettingsForm() const {
 }
 
 void MainWindow::ShowSettingsForm(const SettingsForm& form) {
-  QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
+  QComboBox* const lists[] = {track1ModeList_, track2ModeList_, jis2ModeList_, outputOrderList_};
   for (std::size_t i = 0; i < kSettingListCount; ++i) {
     if (lists[i]->currentIndex() != form.lists[i])
       lists[i]->setCurrentIndex(form.lists[i]);

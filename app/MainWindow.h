@@ -251,11 +251,11 @@ class MainWindow : public QWidget {
   QPlainTextEdit* info_ = nullptr;
   QPlainTextEdit* firmwareBox_ = nullptr;
   QPlainTextEdit* layoutFileBox_ = nullptr;
-  QPlainTextEdit* package_prefix_01_ = nullptr;
-  QComboBox* tk1_mode_ = nullptr;
-  QComboBox* tk2_mode_ = nullptr;
-  QComboBox* output_order_ = nullptr;
-  QComboBox* jis2_mode_ = nullptr;
+  QPlainTextEdit* packagePrefixBox_ = nullptr;
+  QComboBox* track1ModeList_ = nullptr;
+  QComboBox* track2ModeList_ = nullptr;
+  QComboBox* outputOrderList_ = nullptr;
+  QComboBox* jis2ModeList_ = nullptr;
   QRadioButton* language_[2] = {nullptr, nullptr};
   QRadioButton* jisReadModeOptions_[2] = {nullptr, nullptr};
   QPushButton* selectLayoutFileButton_ = nullptr;

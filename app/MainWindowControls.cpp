@@ -310,7 +310,7 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
            Twips(kSuffixLeft, 120, kSettingTextWidth, kLabelHeight));
   AddLabel(page, "Label10", LabelText(prefix.row),
            Twips(kRowLabelLeft, 360, kRowLabelWidth, kSettingTextHeight));
-  package_prefix_01_ = AddSettingText(
+  packagePrefixBox_ = AddSettingText(
       page, prefix.name, Twips(kPrefixLeft, 360, kSettingTextWidth, kSettingTextHeight));
   AddSettingText(page, suffix.name, Twips(kSuffixLeft, 360, kSettingTextWidth, kSettingTextHeight));
   const SettingFieldInfo& succeed = FieldInfo(SettingField::SucceedDelimiter);
@@ -337,15 +337,15 @@ void MainWindow::BuildGeneralTab(QWidget* page) {
     return AddModeList(decodeMode, info.name, editable,
                        Twips(left + labelWidth, top, 2160, kListHeight));
   };
-  tk1_mode_ = addList("Label15", SettingList::Track1DecodeMode, 360, 1200, 480, false);
-  tk2_mode_ = addList("Label16", SettingList::Track2DecodeMode, 360, 1200, 1080, false);
-  output_order_ = addList("out_order", SettingList::OutputOrder, 4920, 1560, 480, false);
-  jis2_mode_ = addList("Label4", SettingList::Jis2DecodeMode, 4920, 1560, 1080, true);
+  track1ModeList_ = addList("Label15", SettingList::Track1DecodeMode, 360, 1200, 480, false);
+  track2ModeList_ = addList("Label16", SettingList::Track2DecodeMode, 360, 1200, 1080, false);
+  outputOrderList_ = addList("out_order", SettingList::OutputOrder, 4920, 1560, 480, false);
+  jis2ModeList_ = addList("Label4", SettingList::Jis2DecodeMode, 4920, 1560, 1080, true);
   decodeMode->findChild<QLabel*>(QStringLiteral("Label4"))->setFont(DefaultFont(gridScale_));
-  jis2_mode_->setEditText(QStringLiteral("Combo1"));
+  jis2ModeList_->setEditText(QStringLiteral("Combo1"));
   // Typed text is never an entry of its own: the record knows three decode modes, and an entry
   // the operator added would be saved as a fourth that nothing can read back.
-  jis2_mode_->setInsertPolicy(QComboBox::NoInsert);
+  jis2ModeList_->setInsertPolicy(QComboBox::NoInsert);
 
   auto* language = AddControl<QGroupBox>(page, "Frame1");
   language->setTitle(QStringLiteral("Language"));
@@ -505,7 +505,7 @@ void MainWindow::NameControls() {
     if (auto* widget = qobject_cast<QWidget*>(SettingControl(field)))
       widget->setAccessibleName(QString::fromStdString(DescribeSettingField(field)));
   }
-  QComboBox* const lists[] = {tk1_mode_, tk2_mode_, jis2_mode_, output_order_};
+  QComboBox* const lists[] = {track1ModeList_, track2ModeList_, jis2ModeList_, outputOrderList_};
   for (std::size_t i = 0; i < kSettingListCount; ++i) {
     lists[i]->setAccessibleName(
         QString::fromStdString(DescribeSettingList(static_cast<SettingList>(i))));
@@ -515,12 +515,12 @@ void MainWindow::NameControls() {
   layoutFileBox_->setAccessibleName(QStringLiteral("Layout file"));
   // The editable list's own text box is what a screen reader lands in; unnamed, it would be
   // announced by its text alone ("Enable").
-  if (QLineEdit* edit = jis2_mode_->lineEdit())
-    edit->setAccessibleName(jis2_mode_->accessibleName());
-  const std::pair<const char*, QWidget*> buddies[] = {{"Label15", tk1_mode_},
-                                                      {"Label16", tk2_mode_},
-                                                      {"out_order", output_order_},
-                                                      {"Label4", jis2_mode_}};
+  if (QLineEdit* edit = jis2ModeList_->lineEdit())
+    edit->setAccessibleName(jis2ModeList_->accessibleName());
+  const std::pair<const char*, QWidget*> buddies[] = {{"Label15", track1ModeList_},
+                                                      {"Label16", track2ModeList_},
+                                                      {"out_order", outputOrderList_},
+                                                      {"Label4", jis2ModeList_}};
   for (const auto& [label, control] : buddies) {
     if (auto* found = findChild<QLabel*>(QString::fromLatin1(label)))
       found->setBuddy(control);

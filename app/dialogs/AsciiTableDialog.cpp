@@ -112,16 +112,16 @@ void AsciiTableDialog::BuildControls() {
     connect(button, &QPushButton::clicked, this, [this, index] { CodeButtonClicked(index); });
   }
 
-  txtMessage_ = new QPlainTextEdit(this);
-  txtMessage_->setObjectName(QStringLiteral("txtMessage"));
-  txtMessage_->setAccessibleName(QStringLiteral("Text to insert"));
-  txtMessage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  txtMessage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  txtMessage_->setTabChangesFocus(true);
-  txtMessage_->setFixedHeight(txtMessage_->fontMetrics().lineSpacing() * 3 +
-                              2 * txtMessage_->frameWidth() + 8);
-  LimitFieldLength(*txtMessage_);
-  AttachLineBreakNotation(*txtMessage_);
+  messageBox_ = new QPlainTextEdit(this);
+  messageBox_->setObjectName(QStringLiteral("txtMessage"));
+  messageBox_->setAccessibleName(QStringLiteral("Text to insert"));
+  messageBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  messageBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  messageBox_->setTabChangesFocus(true);
+  messageBox_->setFixedHeight(messageBox_->fontMetrics().lineSpacing() * 3 +
+                              2 * messageBox_->frameWidth() + 8);
+  LimitFieldLength(*messageBox_);
+  AttachLineBreakNotation(*messageBox_);
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("Command1"));
@@ -137,7 +137,7 @@ void AsciiTableDialog::BuildControls() {
   answers->addWidget(cancel);
   answers->addStretch();
   auto* message = new QHBoxLayout;
-  message->addWidget(txtMessage_, 1);
+  message->addWidget(messageBox_, 1);
   message->addLayout(answers);
 
   auto* layout = new QVBoxLayout(this);
@@ -145,7 +145,7 @@ void AsciiTableDialog::BuildControls() {
   layout->addLayout(codes);
   layout->addSpacing(6);
   layout->addLayout(message);
-  txtMessage_->setFocus();
+  messageBox_->setFocus();
 }
 
 void AsciiTableDialog::Load() {
@@ -153,16 +153,16 @@ void AsciiTableDialog::Load() {
 }
 
 void AsciiTableDialog::SetStartText(const QString& text) {
-  SetFieldText(*txtMessage_, text);
+  SetFieldText(*messageBox_, text);
 }
 
 void AsciiTableDialog::CodeButtonClicked(int index) {
-  InsertFieldToken(*txtMessage_, HexToken(index));
-  txtMessage_->setFocus();
+  InsertFieldToken(*messageBox_, HexToken(index));
+  messageBox_->setFocus();
 }
 
 void AsciiTableDialog::OkClicked() {
-  message_ = FieldText(*txtMessage_);
+  message_ = FieldText(*messageBox_);
   accepted_ = true;
   accept();
 }

@@ -33,7 +33,7 @@ class AsciiTableDialog : public QDialog {
   void CodeButtonClicked(int index);
   void OkClicked();
 
-  QPlainTextEdit* txtMessage_ = nullptr;
+  QPlainTextEdit* messageBox_ = nullptr;
   bool accepted_ = false;
   QString message_;
 };

@@ -32,9 +32,9 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Jis2 Change Password"));
 
   auto* layout = new QGridLayout(this);
-  txtOldPwd_ =
+  oldPasswordBox_ =
       AddPasswordRow(this, layout, 0, "Label1", QStringLiteral("Old Password:"), "txtOldPwd");
-  txtNewPwd_ =
+  newPasswordBox_ =
       AddPasswordRow(this, layout, 1, "Label2", QStringLiteral("New Password:"), "txtNewPwd");
 
   auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -65,8 +65,8 @@ void ChangePasswordDialog::Load() {
 }
 
 void ChangePasswordDialog::OkClicked() {
-  newPassword = txtNewPwd_->text();
-  oldPassword = txtOldPwd_->text();
+  newPassword = newPasswordBox_->text();
+  oldPassword = oldPasswordBox_->text();
   accepted = true;
   accept();
 }

@@ -27,8 +27,8 @@ class ChangePasswordDialog : public QDialog {
   void OkClicked();
   void CancelClicked();
 
-  QLineEdit* txtOldPwd_ = nullptr;
-  QLineEdit* txtNewPwd_ = nullptr;
+  QLineEdit* oldPasswordBox_ = nullptr;
+  QLineEdit* newPasswordBox_ = nullptr;
 };
 
 }  // namespace krv

@@ -28,23 +28,23 @@ ReadModePasswordDialog::ReadModePasswordDialog(Jis2PasswordStore& store, Prompte
   setObjectName(QStringLiteral("frmJisPassword"));
   setWindowTitle(QStringLiteral("JIS2 Update read mode"));
 
-  Label1_ = new QLabel(QStringLiteral("Password:"), this);
-  Label1_->setObjectName(QStringLiteral("Label1"));
-  txtPassword_ = MakePasswordBox(this);
-  txtPassword_->setObjectName(QStringLiteral("txtPassword"));
-  txtPassword_->setToolTip(QStringLiteral("please input password."));
-  Label1_->setBuddy(txtPassword_);
-  cmdChangePwd_ = AddButton(this, "cmdChangePwd", QStringLiteral("Password :"),
-                            QStringLiteral("Reset password"));
+  passwordLabel_ = new QLabel(QStringLiteral("Password:"), this);
+  passwordLabel_->setObjectName(QStringLiteral("Label1"));
+  passwordBox_ = MakePasswordBox(this);
+  passwordBox_->setObjectName(QStringLiteral("txtPassword"));
+  passwordBox_->setToolTip(QStringLiteral("please input password."));
+  passwordLabel_->setBuddy(passwordBox_);
+  changePasswordButton_ = AddButton(this, "cmdChangePwd", QStringLiteral("Password :"),
+                                    QStringLiteral("Reset password"));
   btnCancel_ = AddButton(this, "btnCancel", QStringLiteral("Cancel"),
                          QStringLiteral("Cancel update read mode."));
   btnOK_ = AddButton(this, "btnOK", QStringLiteral("OK"), QStringLiteral("Update read mode."));
   btnOK_->setDefault(true);
 
   auto* layout = new QGridLayout(this);
-  layout->addWidget(Label1_, 0, 0);
-  layout->addWidget(txtPassword_, 0, 1, 1, 2);
-  layout->addWidget(cmdChangePwd_, 1, 0);
+  layout->addWidget(passwordLabel_, 0, 0);
+  layout->addWidget(passwordBox_, 0, 1, 1, 2);
+  layout->addWidget(changePasswordButton_, 1, 0);
   layout->addWidget(btnCancel_, 1, 1);
   layout->addWidget(btnOK_, 1, 2);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -53,7 +53,7 @@ ReadModePasswordDialog::ReadModePasswordDialog(Jis2PasswordStore& store, Prompte
 
   connect(btnOK_, &QPushButton::clicked, this, &ReadModePasswordDialog::OkClicked);
   connect(btnCancel_, &QPushButton::clicked, this, &ReadModePasswordDialog::CancelClicked);
-  connect(cmdChangePwd_, &QPushButton::clicked, this,
+  connect(changePasswordButton_, &QPushButton::clicked, this,
           &ReadModePasswordDialog::ChangePasswordClicked);
   Load();
 }
@@ -64,15 +64,15 @@ void ReadModePasswordDialog::Load() {
 }
 
 void ReadModePasswordDialog::OkClicked() {
-  if (store_.AcceptsReadModePassword(txtPassword_->text().toStdString())) {
+  if (store_.AcceptsReadModePassword(passwordBox_->text().toStdString())) {
     bOK = true;
     accept();
     return;
   }
   prompter_.MessageBox(std::string(kPasswordError), std::string(kJis2MessageCaption),
                        MessageIcon::None, MessageButtons::Ok);
-  txtPassword_->selectAll();
-  txtPassword_->setFocus();
+  passwordBox_->selectAll();
+  passwordBox_->setFocus();
   bOK = false;
 }
 

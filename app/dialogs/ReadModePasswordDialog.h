@@ -35,9 +35,9 @@ class ReadModePasswordDialog : public QDialog {
   Jis2PasswordStore& store_;
   Prompter& prompter_;
   Jis2Dialogs& dialogs_;
-  QLabel* Label1_ = nullptr;
-  QLineEdit* txtPassword_ = nullptr;
-  QPushButton* cmdChangePwd_ = nullptr;
+  QLabel* passwordLabel_ = nullptr;
+  QLineEdit* passwordBox_ = nullptr;
+  QPushButton* changePasswordButton_ = nullptr;
   QPushButton* btnCancel_ = nullptr;
   QPushButton* btnOK_ = nullptr;
 };

@@ -43,63 +43,63 @@ SwipeTestDialog::SwipeTestDialog(SwipeTestCase comparison, QString& expected, QW
   setObjectName(QStringLiteral("frmSwipeTest"));
   setWindowTitle(QStringLiteral("Swipe test"));
 
-  txtExpected_ = new QLineEdit(this);
-  txtExpected_->setObjectName(QStringLiteral("txtExpected"));
-  txtExpected_->setAccessibleName(QStringLiteral("Expected"));
-  txtExpected_->setAccessibleDescription(
+  expectedBox_ = new QLineEdit(this);
+  expectedBox_->setObjectName(QStringLiteral("txtExpected"));
+  expectedBox_->setAccessibleName(QStringLiteral("Expected"));
+  expectedBox_->setAccessibleDescription(
       QStringLiteral("What the test card holds, as the reader should type it; <CR> for Enter"));
-  txtExpected_->setText(expected_);
-  connect(txtExpected_, &QLineEdit::textChanged, this,
+  expectedBox_->setText(expected_);
+  connect(expectedBox_, &QLineEdit::textChanged, this,
           [this](const QString& text) { expected_ = text; });
   auto* expectedLabel = new QLabel(QStringLiteral("&Expected:"), this);
-  expectedLabel->setBuddy(txtExpected_);
+  expectedLabel->setBuddy(expectedBox_);
 
-  txtSwipe_ = new QPlainTextEdit(this);
-  txtSwipe_->setObjectName(QStringLiteral("txtSwipe"));
-  txtSwipe_->setAccessibleName(QStringLiteral("Swipe a card"));
-  txtSwipe_->setAccessibleDescription(QStringLiteral(
+  swipeBox_ = new QPlainTextEdit(this);
+  swipeBox_->setObjectName(QStringLiteral("txtSwipe"));
+  swipeBox_->setAccessibleName(QStringLiteral("Swipe a card"));
+  swipeBox_->setAccessibleDescription(QStringLiteral(
       "Takes every key the reader types; the swipe is compared once the keys pause"));
   // The reader's Tab and Enter are part of what it typed.
-  txtSwipe_->setTabChangesFocus(false);
-  txtSwipe_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  txtSwipe_->installEventFilter(this);
+  swipeBox_->setTabChangesFocus(false);
+  swipeBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  swipeBox_->installEventFilter(this);
   auto* swipeLabel = new QLabel(QStringLiteral("&Swipe a card:"), this);
-  swipeLabel->setBuddy(txtSwipe_);
+  swipeLabel->setBuddy(swipeBox_);
 
-  txtSwipeResult_ = new QPlainTextEdit(this);
-  txtSwipeResult_->setObjectName(QStringLiteral("txtSwipeResult"));
-  txtSwipeResult_->setAccessibleName(QStringLiteral("Result"));
-  txtSwipeResult_->setReadOnly(true);
-  txtSwipeResult_->setTabChangesFocus(true);
+  swipeResultBox_ = new QPlainTextEdit(this);
+  swipeResultBox_->setObjectName(QStringLiteral("txtSwipeResult"));
+  swipeResultBox_->setAccessibleName(QStringLiteral("Result"));
+  swipeResultBox_->setReadOnly(true);
+  swipeResultBox_->setTabChangesFocus(true);
   auto* resultLabel = new QLabel(QStringLiteral("&Result:"), this);
-  resultLabel->setBuddy(txtSwipeResult_);
+  resultLabel->setBuddy(swipeResultBox_);
 
-  const int lineHeight = txtSwipe_->fontMetrics().lineSpacing();
-  txtSwipe_->setMinimumSize(lineHeight * 30, lineHeight * 3 + 12);
-  txtSwipeResult_->setMinimumSize(lineHeight * 30, lineHeight * 8 + 12);
+  const int lineHeight = swipeBox_->fontMetrics().lineSpacing();
+  swipeBox_->setMinimumSize(lineHeight * 30, lineHeight * 3 + 12);
+  swipeResultBox_->setMinimumSize(lineHeight * 30, lineHeight * 8 + 12);
 
-  cmdSimulatedSwipe_ = AddButton(this, "cmdSimulatedSwipe", QStringLiteral("Si&mulated swipe"));
-  cmdSimulatedSwipe_->setAccessibleDescription(
+  simulatedSwipeButton_ = AddButton(this, "cmdSimulatedSwipe", QStringLiteral("Si&mulated swipe"));
+  simulatedSwipeButton_->setAccessibleDescription(
       QStringLiteral("The simulated reader types its test card into the box"));
-  cmdSimulatedSwipe_->setVisible(false);
-  cmdLayoutTest_ = AddButton(this, "cmdLayoutTest", QStringLiteral("Test every &character"));
-  cmdLayoutTest_->setAccessibleDescription(
+  simulatedSwipeButton_->setVisible(false);
+  layoutTestButton_ = AddButton(this, "cmdLayoutTest", QStringLiteral("Test every &character"));
+  layoutTestButton_->setAccessibleDescription(
       QStringLiteral("Writes every printable character into the reader's package prefix, compares "
                      "the next swipe with them, then writes your settings back"));
-  cmdLayoutTest_->setVisible(false);
+  layoutTestButton_->setVisible(false);
   QPushButton* clear = AddButton(this, "cmdSwipeClear", QStringLiteral("C&lear"));
   QPushButton* close = AddButton(this, "cmdSwipeClose", QStringLiteral("Close"));
 
   auto* fields = new QGridLayout;
   fields->addWidget(expectedLabel, 0, 0);
-  fields->addWidget(txtExpected_, 0, 1);
+  fields->addWidget(expectedBox_, 0, 1);
   fields->addWidget(swipeLabel, 1, 0, Qt::AlignTop);
-  fields->addWidget(txtSwipe_, 1, 1);
+  fields->addWidget(swipeBox_, 1, 1);
   fields->addWidget(resultLabel, 2, 0, Qt::AlignTop);
-  fields->addWidget(txtSwipeResult_, 2, 1);
+  fields->addWidget(swipeResultBox_, 2, 1);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(cmdLayoutTest_);
-  buttons->addWidget(cmdSimulatedSwipe_);
+  buttons->addWidget(layoutTestButton_);
+  buttons->addWidget(simulatedSwipeButton_);
   buttons->addStretch();
   buttons->addWidget(clear);
   buttons->addWidget(close);
@@ -111,32 +111,32 @@ SwipeTestDialog::SwipeTestDialog(SwipeTestCase comparison, QString& expected, QW
   swipeEnd_->setSingleShot(true);
   swipeEnd_->setInterval(kSwipeEndMilliseconds);
   connect(swipeEnd_, &QTimer::timeout, this, &SwipeTestDialog::EndSwipe);
-  connect(txtSwipe_, &QPlainTextEdit::textChanged, this, [this] {
-    if (!txtSwipe_->toPlainText().isEmpty())
+  connect(swipeBox_, &QPlainTextEdit::textChanged, this, [this] {
+    if (!swipeBox_->toPlainText().isEmpty())
       swipeEnd_->start();
   });
   connect(clear, &QPushButton::clicked, this, &SwipeTestDialog::Clear);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cmdSimulatedSwipe_, &QPushButton::clicked, this, &SwipeTestDialog::TypeSimulatedSwipe);
-  connect(cmdLayoutTest_, &QPushButton::clicked, this, &SwipeTestDialog::BeginLayoutTest);
+  connect(simulatedSwipeButton_, &QPushButton::clicked, this, &SwipeTestDialog::TypeSimulatedSwipe);
+  connect(layoutTestButton_, &QPushButton::clicked, this, &SwipeTestDialog::BeginLayoutTest);
 
-  setTabOrder(txtSwipe_, txtExpected_);
-  setTabOrder(txtExpected_, txtSwipeResult_);
+  setTabOrder(swipeBox_, expectedBox_);
+  setTabOrder(expectedBox_, swipeResultBox_);
   FitDialog(*this);
-  txtSwipe_->setFocus();
+  swipeBox_->setFocus();
 }
 
 void SwipeTestDialog::SetSimulatedSwipe(std::function<SimulatedSwipe()> swipe) {
   simulatedSwipe_ = std::move(swipe);
-  cmdSimulatedSwipe_->setVisible(static_cast<bool>(simulatedSwipe_));
+  simulatedSwipeButton_->setVisible(static_cast<bool>(simulatedSwipe_));
 }
 
 bool SwipeTestDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == txtSwipe_ && event->type() == QEvent::KeyPress && swipeCompared_) {
+  if (watched == swipeBox_ && event->type() == QEvent::KeyPress && swipeCompared_) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!key->text().isEmpty()) {
       swipeCompared_ = false;
-      txtSwipe_->clear();
+      swipeBox_->clear();
     }
   }
   return QDialog::eventFilter(watched, event);
@@ -144,7 +144,7 @@ bool SwipeTestDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void SwipeTestDialog::EndSwipe() {
   swipeEnd_->stop();
-  const QString box = txtSwipe_->toPlainText();
+  const QString box = swipeBox_->toPlainText();
   if (box.isEmpty())
     return;
   // The box makes a line break of Enter; the reader typed Enter for a carriage return.
@@ -153,19 +153,19 @@ void SwipeTestDialog::EndSwipe() {
   comparison_.arrived = ToCharacters(typed);
   comparison_.expectedIsStart = layoutCharacters_.has_value();
   comparison_.expected = layoutCharacters_ ? *layoutCharacters_
-                                           : CharactersOfShown(ToCharacters(txtExpected_->text()));
+                                           : CharactersOfShown(ToCharacters(expectedBox_->text()));
   QStringList lines;
   for (const std::string& line : SwipeTestReport(comparison_))
     lines << QString::fromStdString(line);
   if (layoutCharacters_)
     lines << EndLayoutTest();
-  txtSwipeResult_->setPlainText(lines.join(QLatin1Char('\n')));
+  swipeResultBox_->setPlainText(lines.join(QLatin1Char('\n')));
   swipeCompared_ = true;
 }
 
 void SwipeTestDialog::SetLayoutTest(LayoutTest test) {
   layoutTest_ = std::move(test);
-  cmdLayoutTest_->setVisible(static_cast<bool>(layoutTest_.begin));
+  layoutTestButton_->setVisible(static_cast<bool>(layoutTest_.begin));
 }
 
 void SwipeTestDialog::BeginLayoutTest() {
@@ -175,19 +175,19 @@ void SwipeTestDialog::BeginLayoutTest() {
   std::optional<std::u32string> characters = layoutTest_.begin(problem);
   Clear();
   if (!characters) {
-    txtSwipeResult_->setPlainText(QString::fromStdString(problem));
+    swipeResultBox_->setPlainText(QString::fromStdString(problem));
     return;
   }
   layoutCharacters_ = std::move(characters);
-  cmdLayoutTest_->setEnabled(false);
-  txtSwipeResult_->setPlainText(
+  layoutTestButton_->setEnabled(false);
+  swipeResultBox_->setPlainText(
       QStringLiteral("The reader now types every printable character before the data of each "
                      "card. Swipe any card; your settings are written back after it."));
 }
 
 QString SwipeTestDialog::EndLayoutTest() {
   layoutCharacters_.reset();
-  cmdLayoutTest_->setEnabled(true);
+  layoutTestButton_->setEnabled(true);
   return QString::fromStdString(layoutTest_.end());
 }
 
@@ -199,26 +199,26 @@ void SwipeTestDialog::done(int result) {
 }
 
 QString SwipeTestDialog::Result() const {
-  return txtSwipeResult_->toPlainText();
+  return swipeResultBox_->toPlainText();
 }
 
 void SwipeTestDialog::Clear() {
   swipeEnd_->stop();
-  txtSwipe_->clear();
-  txtSwipeResult_->clear();
+  swipeBox_->clear();
+  swipeResultBox_->clear();
   swipeCompared_ = false;
-  txtSwipe_->setFocus();
+  swipeBox_->setFocus();
 }
 
 void SwipeTestDialog::TypeSimulatedSwipe() {
   const SimulatedSwipe swipe = simulatedSwipe_();
   if (!swipe.problem.empty()) {
-    txtSwipeResult_->setPlainText(QString::fromStdString(swipe.problem));
+    swipeResultBox_->setPlainText(QString::fromStdString(swipe.problem));
     return;
   }
-  if (txtExpected_->text().isEmpty())
-    txtExpected_->setText(QString::fromStdString(ShownCharacters(swipe.intended)));
-  txtSwipe_->setFocus();
+  if (expectedBox_->text().isEmpty())
+    expectedBox_->setText(QString::fromStdString(ShownCharacters(swipe.intended)));
+  swipeBox_->setFocus();
   // Each character arrives as a key event in the box, as a reader's keys reach it.
   for (const char32_t c : swipe.typed) {
     int key = 0;
@@ -228,9 +228,9 @@ void SwipeTestDialog::TypeSimulatedSwipe() {
     else if (c == U'\t')
       key = Qt::Key_Tab;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(txtSwipe_, &press);
+    QApplication::sendEvent(swipeBox_, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(txtSwipe_, &release);
+    QApplication::sendEvent(swipeBox_, &release);
   }
 }
 

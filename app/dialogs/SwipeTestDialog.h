@@ -70,11 +70,11 @@ class SwipeTestDialog : public QDialog {
   LayoutTest layoutTest_;
   // Set while the reader holds the test characters: the next swipe is compared with them.
   std::optional<std::u32string> layoutCharacters_;
-  QLineEdit* txtExpected_ = nullptr;
-  QPlainTextEdit* txtSwipe_ = nullptr;
-  QPlainTextEdit* txtSwipeResult_ = nullptr;
-  QPushButton* cmdSimulatedSwipe_ = nullptr;
-  QPushButton* cmdLayoutTest_ = nullptr;
+  QLineEdit* expectedBox_ = nullptr;
+  QPlainTextEdit* swipeBox_ = nullptr;
+  QPlainTextEdit* swipeResultBox_ = nullptr;
+  QPushButton* simulatedSwipeButton_ = nullptr;
+  QPushButton* layoutTestButton_ = nullptr;
   QTimer* swipeEnd_ = nullptr;
   // The next key after a compared swipe starts a new one in an empty box.
   bool swipeCompared_ = false;
