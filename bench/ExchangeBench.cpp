@@ -9,20 +9,11 @@
 #include "device/USBIO.h"
 #include "simulated/SimulatedHost.h"
 
-namespace {
-
-class NoPause : public krv::Pauser {
- public:
-  void PauseWithEvents(unsigned) override {}
-};
-
-}  // namespace
-
 int main() {
   krv::SimulatedHost host;
   host.addOtherDevices(2);
   host.addReader();
-  NoPause pauser;
+  krv::NoPause pauser;
   krv::USBIO usb(host, pauser);
   usb.InitDeviceLink();
   if (!usb.EnsureReaderOpen()) {

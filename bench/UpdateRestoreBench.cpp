@@ -13,11 +13,6 @@
 
 namespace {
 
-class NoPause : public krv::Pauser {
- public:
-  void PauseWithEvents(unsigned) override {}
-};
-
 class NoFiles : public krv::LayoutFileHost {
  public:
   std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string&,
@@ -51,7 +46,7 @@ double MedianMicroseconds(krv::SimulatedHost& host, F run) {
 int main() {
   krv::SimulatedHost host;
   host.addReader();
-  NoPause pauser;
+  krv::NoPause pauser;
   krv::USBIO usb(host, pauser);
   usb.InitDeviceLink();
   if (!usb.EnsureReaderOpen())

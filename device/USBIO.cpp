@@ -21,42 +21,29 @@ bool MatchReaderIds(std::uint16_t vendorId, std::uint16_t productId) {
 
 void USBIO::InitDeviceLink() {
   CloseReader();
-  if (connection_.eventMade) {
-    platform_.closeEvent();
-    connection_.eventMade = false;
-  }
   connection_.ErrorText.clear();
   connection_.deviceHandle = kNoHandle;
-  connection_.preparsedData = kNoPreparsedData;
-  connection_.eventMade = platform_.createEvent();
-  if (!connection_.eventMade)
+  if (!platform_.startLink())
     connection_.ErrorText = "CreateEvent Failed";
 }
 
 void USBIO::CloseReader() {
   if (connection_.deviceHandle != kNoHandle) {
-    platform_.closeHandle(connection_.deviceHandle);
+    platform_.close(connection_.deviceHandle);
     connection_.deviceHandle = kNoHandle;
-  }
-  if (connection_.preparsedData != kNoPreparsedData) {
-    platform_.freePreparsedData(connection_.preparsedData);
-    connection_.preparsedData = kNoPreparsedData;
   }
 }
 
 void USBIO::OpenReader() {
-  if (!platform_.openInterfaceSet())
+  if (onlyPath_) {
+    TryInterface(*onlyPath_);
     return;
-  for (unsigned index = 0;; ++index) {
-    const InterfaceEntry entry = platform_.interfaceAt(index);
-    if (entry.kind == InterfaceEntry::Kind::End)
-      break;
-    if (entry.kind == InterfaceEntry::Kind::Skip)
-      continue;
-    if (TryInterface(entry.path))
-      break;
   }
-  platform_.closeInterfaceSet();
+  platform_.listInterfaces([this](const InterfaceEntry& entry) {
+    if (entry.kind == InterfaceEntry::Kind::Skip)
+      return ListingStep::Next;
+    return TryInterface(entry.path) ? ListingStep::Stop : ListingStep::Next;
+  });
 }
 
 PlatformHandle USBIO::OpenWithFallback(const std::string& path) {
@@ -67,7 +54,7 @@ PlatformHandle USBIO::OpenWithFallback(const std::string& path) {
 }
 
 // Examines one interface; true when it is the reader and the connection is now open on it.
-// Whatever fails, the handle and preparsed data taken so far are released before returning.
+// Whatever fails, the interface is closed again before returning.
 bool USBIO::TryInterface(const std::string& path) {
   PauseWithEvents(kPauseBeforeOpenMs);
   const PlatformHandle handle = OpenWithFallback(path);
@@ -75,7 +62,7 @@ bool USBIO::TryInterface(const std::string& path) {
     return false;
   connection_.deviceHandle = handle;
 
-  const std::optional<HidIds> ids = platform_.attributes(handle);
+  const std::optional<HidIds> ids = platform_.ids(handle);
   if (!ids) {
     CloseReader();
     return false;
@@ -85,13 +72,7 @@ bool USBIO::TryInterface(const std::string& path) {
     CloseReader();
     return false;
   }
-  connection_.preparsedData = platform_.getPreparsedData(handle);
-  if (connection_.preparsedData == kNoPreparsedData) {
-    CloseReader();
-    return false;
-  }
-  const std::optional<std::uint16_t> length =
-      platform_.featureReportByteLength(connection_.preparsedData);
+  const std::optional<std::uint16_t> length = platform_.featureReportLength(handle);
   if (!length) {
     CloseReader();
     return false;

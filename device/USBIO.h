@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "device/FeatureReport.h"
 #include "device/HidPlatform.h"
@@ -27,17 +29,22 @@ class SleepingPauser : public Pauser {
   void PauseWithEvents(unsigned milliseconds) override;
 };
 
+// A pauser that does not wait: for hosts that search only where the reader is already known to
+// be, or where nothing needs time to settle (a script, a benchmark, a fuzz run).
+class NoPause : public Pauser {
+ public:
+  void PauseWithEvents(unsigned) override {}
+};
+
 inline constexpr unsigned kPauseBeforeOpenMs = 1000;
 
 // The one reader connection.
 struct DeviceConnection {
   PlatformHandle deviceHandle = kNoHandle;
-  PreparsedHandle preparsedData = kNoPreparsedData;
-  // From the capabilities; counts the report-ID byte.
+  // From the report descriptor; counts the report-ID byte.
   std::uint16_t FeatureReportByteLength = 0;
   // IDs of the last interface examined.
   HidIds attributes;
-  bool eventMade = false;
   std::string ErrorText;
 };
 
@@ -52,6 +59,10 @@ class USBIO {
   USBIO(const USBIO&) = delete;
   USBIO& operator=(const USBIO&) = delete;
 
+  // From now on the search tries only the interface at `path` and lists no others: for a client
+  // that has already chosen the reader by what the system publishes about it.
+  void SearchOnly(std::string path) { onlyPath_ = std::move(path); }
+
   void InitDeviceLink();
   void OpenReader();
   void CloseReader();
@@ -60,7 +71,7 @@ class USBIO {
 
   // Opens the reader if it is closed; false when it cannot be, or its report length is 0.
   bool EnsureReaderOpen();
-  // One HidD_SetFeature / HidD_GetFeature with the connection's handle and exactly
+  // One feature report sent or read with the connection's handle and exactly
   // FeatureReportByteLength bytes. False without any call when the buffer is shorter than that
   // length or nothing is open. Neither closes the connection: the command decides.
   bool SetFeatureReport(FeatureReport& report);
@@ -89,6 +100,7 @@ class USBIO {
 
   HidPlatform& platform_;
   Pauser& pauser_;
+  std::optional<std::string> onlyPath_;
   DeviceConnection connection_;
 };
 

@@ -92,7 +92,7 @@ TEST_F(ConnectTest, TheStartUpConnectRunsOnce) {
   StartUp();
   RunEventsFor(300);
   EXPECT_FALSE(StartUpTimer()->isActive());
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
 }
 
 TEST_F(ConnectTest, EachInterfaceBeforeTheReaderCostsOneSecond) {
@@ -130,7 +130,7 @@ TEST_P(FirmwareQueryFailureTest, EmptiesTheBoxAndClosesTheConnection) {
   EXPECT_TRUE(Find(QStringLiteral("uxRestoreMsrSettings"))->isEnabled());
   EXPECT_FALSE(usb.IsReaderOpen());
   EXPECT_EQ(host.openHandles(), 0u);
-  EXPECT_EQ(host.heldPreparsedData(), 0u);
+  EXPECT_EQ(host.heldDescriptors(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetOrGet, FirmwareQueryFailureTest,
@@ -153,13 +153,13 @@ TEST_F(ConnectTest, ConnectWhileConnectedReleasesTheOldHandleAndSearchesOnce) {
     return std::find_if(log.begin(), log.end(),
                         [&](const HidCallRecord& r) { return r.call == call; });
   };
-  ASSERT_NE(firstOf(HidCall::CloseHandle), log.end());
-  EXPECT_LT(firstOf(HidCall::CloseHandle), firstOf(HidCall::OpenInterfaceSet));
-  EXPECT_LT(firstOf(HidCall::FreePreparsedData), firstOf(HidCall::OpenInterfaceSet));
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  ASSERT_NE(firstOf(HidCall::Close), log.end());
+  EXPECT_LT(firstOf(HidCall::Close), firstOf(HidCall::ListInterfaces));
+  EXPECT_LT(firstOf(HidCall::ReleaseDescriptor), firstOf(HidCall::ListInterfaces));
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
   EXPECT_EQ(pauser.waits, kOneSecondEach(1));
   EXPECT_EQ(host.openHandles(), 1u);
-  EXPECT_EQ(host.heldPreparsedData(), 1u);
+  EXPECT_EQ(host.heldDescriptors(), 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), "Device Found\n");
   EXPECT_EQ(Text(QStringLiteral("txtFirmware")), "3.0");
   EXPECT_TRUE(prompter.asked.empty());
@@ -226,7 +226,7 @@ TEST_P(ClickDuringSearchTest, DoesNotStartAnotherCommand) {
 
   StartUp();
 
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
   EXPECT_EQ(pauser.waits, kOneSecondEach(3));
   EXPECT_EQ(Text(QStringLiteral("info")), "Device Found\n");
   EXPECT_TRUE(window->isVisible());
@@ -255,7 +255,7 @@ TEST_F(ConnectTest, TheTimerTickDuringAClickedConnectIsIgnored) {
   EXPECT_FALSE(first) << "the timer came due inside the search";
   EXPECT_FALSE(StartUpTimer()->isActive());
   RunEventsFor(150);
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
 }
 
 TEST_F(ConnectTest, ClosingTheWindowDuringTheSearchEndsItAfterwards) {

@@ -25,9 +25,9 @@ class FeatureExchangeTest : public ::testing::Test {
 TEST_F(FeatureExchangeTest, EnsureReaderOpenSearchesOnlyWhenClosed) {
   host.addReader();
   EXPECT_TRUE(usb.EnsureReaderOpen());
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
   EXPECT_TRUE(usb.EnsureReaderOpen());
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
 }
 
 TEST_F(FeatureExchangeTest, EnsureReaderOpenWithoutReaderMakesNoFeatureCall) {
@@ -85,7 +85,7 @@ TEST_F(FeatureExchangeTest, FirmwareQueryWhileClosedOpensNothing) {
   std::string version = "kept";
   EXPECT_FALSE(usb.ReadFirmwareVersion(version));
   EXPECT_EQ(version, "kept");
-  EXPECT_EQ(host.log().size(), host.count(HidCall::CreateEvent)) << "no call but the event's";
+  EXPECT_EQ(host.log().size(), host.count(HidCall::StartLink)) << "no call but the event's";
 }
 
 TEST_F(FeatureExchangeTest, FailedFirmwareExchangeClosesTheConnectionAndKeepsTheText) {
@@ -101,7 +101,7 @@ TEST_F(FeatureExchangeTest, FailedFirmwareExchangeClosesTheConnectionAndKeepsThe
     EXPECT_EQ(version, "kept");
     EXPECT_FALSE(link.IsReaderOpen());
     EXPECT_EQ(h.openHandles(), 0u);
-    EXPECT_EQ(h.heldPreparsedData(), 0u);
+    EXPECT_EQ(h.heldDescriptors(), 0u);
     EXPECT_EQ(h.count(HidCall::GetFeature), failing == HidCall::GetFeature ? 1u : 0u);
   }
 }

@@ -8,7 +8,6 @@
 #include "settings/ReaderReadBack.h"
 #include "tools/krvctl/Backend.h"
 #include "tools/krvctl/Failure.h"
-#include "tools/krvctl/OneInterfacePlatform.h"
 
 namespace krv::ctl {
 
@@ -16,14 +15,17 @@ namespace krv::ctl {
 // whatever goes wrong with it.
 class ReaderLink {
  public:
+  // The reader is already chosen by what the system publishes about it: the search opens only its
+  // interface, and with no other device to wait through it does not pause, as a script should
+  // not sit idle.
   ReaderLink(Backend& backend, std::string path)
-      : backend_(backend),
-        platform_(backend.platform(), std::move(path)),
-        usb_(platform_, pause_) {}
+      : backend_(backend), path_(std::move(path)), usb_(backend.platform(), pause_) {
+    usb_.SearchOnly(path_);
+  }
   ReaderLink(const ReaderLink&) = delete;
   ReaderLink& operator=(const ReaderLink&) = delete;
 
-  const std::string& path() const { return platform_.path(); }
+  const std::string& path() const { return path_; }
   USBIO& usb() { return usb_; }
 
   // At the provisioning station a reader that failed is prepared anew when it is plugged in
@@ -44,7 +46,7 @@ class ReaderLink {
 
  private:
   Backend& backend_;
-  OneInterfacePlatform platform_;
+  std::string path_;
   NoPause pause_;
   USBIO usb_;
   bool atStation_ = false;

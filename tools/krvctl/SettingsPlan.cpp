@@ -8,7 +8,6 @@
 #include "settings/StringSettings.h"
 #include "settings/UpdateRestore.h"
 #include "simulated/SimulatedHost.h"
-#include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/Output.h"
 
 namespace krv::ctl {

@@ -8,7 +8,6 @@
 #include "settings/ReaderConfig.h"
 #include "settings/StringSettings.h"
 #include "simulated/SimulatedHost.h"
-#include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/bench/BenchSupport.h"
 
 namespace {
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
 
         krv::SimulatedHost host;
         host.addReader();
-        krv::ctl::NoPause pause;
+        krv::NoPause pause;
         krv::USBIO usb(host, pause);
         usb.InitDeviceLink();
         krv::SettingsForm form = krv::SettingsForm::Initial();
