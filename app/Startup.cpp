@@ -10,8 +10,8 @@
 #include "app/QtPauser.h"
 #include "app/QtPrompter.h"
 #include "app/SimulatedReaders.h"
+#include "device/DeviceLink.h"
 #include "device/SystemHid.h"
-#include "device/USBIO.h"
 #include "files/ShippedFolders.h"
 #include "files/UserStore.h"
 
@@ -28,7 +28,7 @@ int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* rea
         const std::function<void(krv::MainWindow&)>& prepare) {
   krv::FinishFontConfigWarmUp();
   krv::QtPauser pauser;
-  krv::USBIO usb(platform, pauser);
+  krv::DeviceLink usb(platform, pauser);
   usb.InitDeviceLink();
   krv::QtPrompter prompter;
   krv::MainWindow window(usb, prompter, store, programFolder, std::move(shippedFolders));

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedHost.h"
 
 int main() {
@@ -14,7 +14,7 @@ int main() {
   host.addOtherDevices(2);
   host.addReader();
   krv::NoPause pauser;
-  krv::USBIO usb(host, pauser);
+  krv::DeviceLink usb(host, pauser);
   usb.InitDeviceLink();
   if (!usb.EnsureReaderOpen()) {
     std::puts("exchange: reader not found");

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/UpdateRestore.h"
 #include "simulated/SimulatedHost.h"
 
@@ -47,7 +47,7 @@ int main() {
   krv::SimulatedHost host;
   host.addReader();
   krv::NoPause pauser;
-  krv::USBIO usb(host, pauser);
+  krv::DeviceLink usb(host, pauser);
   usb.InitDeviceLink();
   if (!usb.EnsureReaderOpen())
     return 1;

@@ -127,7 +127,7 @@ std::optional<std::uint16_t> HidrawPlatform::featureReportLength(PlatformHandle 
   descriptor.size = static_cast<__u32>(size);
   if (Ioctl(Fd(handle), HIDIOCGRDESC, &descriptor) < 0)
     return std::nullopt;
-  return FeatureReportByteLength(std::span<const std::uint8_t>(descriptor.value, descriptor.size));
+  return FeatureReportLength(std::span<const std::uint8_t>(descriptor.value, descriptor.size));
 }
 
 int HidrawPlatform::FeatureIoctl(int fd, unsigned long request, std::uint8_t* report) {

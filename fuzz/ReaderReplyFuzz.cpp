@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "fuzz/FuzzInput.h"
 #include "settings/UpdateRestore.h"
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   krv::fuzz::FuzzInput input(data, size);
   HostileReader reader(input);
   krv::NoPause pauser;
-  krv::USBIO usb(reader, pauser);
+  krv::DeviceLink usb(reader, pauser);
   usb.InitDeviceLink();
   usb.OpenReader();
   std::string firmware;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "device/DeviceLink.h"
 #include "device/FeatureReport.h"
-#include "device/USBIO.h"
 
 namespace krv {
 
@@ -13,7 +13,7 @@ SimulatedInterface& SimulatedHost::addReader(std::shared_ptr<ReaderModel> model,
   SimulatedInterface device;
   device.path = path;
   device.ids = {ReaderVendorId, ReaderProductId};
-  device.featureReportByteLength = kReaderReportLength;
+  device.featureReportLength = kReaderReportLength;
   device.reader = model ? std::move(model) : std::make_shared<ReaderModel>();
   return addInterface(std::move(device));
 }
@@ -213,14 +213,14 @@ std::optional<std::uint16_t> SimulatedHost::readLength(PlatformHandle handle) {
   record(HidCall::ReadLength, ok, d ? d->path : "");
   if (!ok)
     return std::nullopt;
-  return d->featureReportByteLength;
+  return d->featureReportLength;
 }
 
 bool SimulatedHost::setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) {
   const bool injected = injectedFailure(HidCall::SetFeature);
   SimulatedInterface* d = live(handle);
   // As on Windows, a report must be exactly the device's feature-report length.
-  bool ok = d && d->reader && length == d->featureReportByteLength && length > 0 &&
+  bool ok = d && d->reader && length == d->featureReportLength && length > 0 &&
             report[kReportIdByte] == 0 && !injected;
   if (ok)
     ok = d->reader->setReport(std::span<const std::uint8_t>(report + 1, length - 1));
@@ -232,7 +232,7 @@ bool SimulatedHost::setFeature(PlatformHandle handle, std::uint8_t* report, std:
 bool SimulatedHost::getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) {
   const bool injected = injectedFailure(HidCall::GetFeature);
   SimulatedInterface* d = live(handle);
-  const bool ok = d && d->reader && length == d->featureReportByteLength && length > 0 && !injected;
+  const bool ok = d && d->reader && length == d->featureReportLength && length > 0 && !injected;
   if (ok) {
     const std::vector<std::uint8_t> reply = d->reader->getReport();
     report[kReportIdByte] = 0;

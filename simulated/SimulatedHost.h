@@ -54,7 +54,7 @@ struct SimulatedInterface {
   bool idsFail = false;
   bool descriptorFails = false;  // its report descriptor cannot be read
   bool lengthFails = false;      // the descriptor is read, but no report length comes of it
-  std::uint16_t featureReportByteLength = 0;
+  std::uint16_t featureReportLength = 0;
   std::shared_ptr<ReaderModel> reader;  // set only on the reader's interface
 };
 

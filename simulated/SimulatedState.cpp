@@ -8,8 +8,8 @@
 #include <set>
 #include <system_error>
 
+#include "device/DeviceLink.h"
 #include "device/FeatureReport.h"
-#include "device/USBIO.h"
 #include "files/FileBytes.h"
 #include "files/FileLock.h"
 #include "notation/CodePage.h"
@@ -442,7 +442,7 @@ void SimulatedState::Build() {
                     ParseCard(r, where)};
     SimulatedInterface& device = host_.addReader(ParseMemory(r, where), path);
     if (r.contains("reportLength"))
-      device.featureReportByteLength =
+      device.featureReportLength =
           static_cast<std::uint16_t>(Count(r["reportLength"], where + ".reportLength", 0x3FFF));
     ApplyAccess(entry.access, device);
     device.present = Flag(r, "present", true, where) && entry.plugAtPoll.empty();

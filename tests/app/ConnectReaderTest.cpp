@@ -66,7 +66,7 @@ TEST_F(ConnectTest, StartUpWithoutTheReaderWarnsAndLeavesOnlyConnectEnabled) {
   }
   EXPECT_FALSE(Find(QStringLiteral("Command13"))->isEnabled());
   EXPECT_FALSE(usb.IsReaderOpen());
-  EXPECT_EQ(usb.FeatureReportByteLength(), 0);
+  EXPECT_EQ(usb.FeatureReportLength(), 0);
 }
 
 TEST_F(ConnectTest, StartUpWithTheReaderShowsItsFirmwareAndEnablesTheWindow) {
@@ -200,7 +200,7 @@ TEST_F(ConnectTest, ALinkWithoutItsEventReportsNoReaderEvenWhenOneIsThere) {
 
   EXPECT_EQ(prompter.asked.size(), 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), "Device not found\n");
-  EXPECT_EQ(usb.FeatureReportByteLength(), 0);
+  EXPECT_EQ(usb.FeatureReportLength(), 0);
   EXPECT_EQ(host.openHandles(), 0u) << "an open handle would keep later commands from searching";
   EXPECT_FALSE(usb.IsReaderOpen());
 }
@@ -309,7 +309,7 @@ class DeviceNotFoundTest : public AppTest {
         "state.json", std::vector<std::uint8_t>(stateJson.begin(), stateJson.end()), problem);
     ASSERT_NE(state, nullptr) << problem;
     directory = std::make_unique<WatchedDirectory>(*state);
-    stateUsb = std::make_unique<USBIO>(state->platform(), pauser);
+    stateUsb = std::make_unique<DeviceLink>(state->platform(), pauser);
     stateUsb->InitDeviceLink();
     window = std::make_unique<MainWindow>(*stateUsb, prompter, *store, ProgramFolder());
     window->SetReaderDirectory(directory.get());
@@ -319,7 +319,7 @@ class DeviceNotFoundTest : public AppTest {
 
   std::unique_ptr<SimulatedState> state;
   std::unique_ptr<WatchedDirectory> directory;
-  std::unique_ptr<USBIO> stateUsb;
+  std::unique_ptr<DeviceLink> stateUsb;
 };
 
 constexpr const char* kNotFound =

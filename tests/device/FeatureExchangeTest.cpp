@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 
@@ -19,7 +19,7 @@ class FeatureExchangeTest : public ::testing::Test {
 
   SimulatedHost host;
   test::RecordingPauser pauser;
-  USBIO usb{host, pauser};
+  DeviceLink usb{host, pauser};
 };
 
 TEST_F(FeatureExchangeTest, EnsureReaderOpenSearchesOnlyWhenClosed) {
@@ -37,7 +37,7 @@ TEST_F(FeatureExchangeTest, EnsureReaderOpenWithoutReaderMakesNoFeatureCall) {
 }
 
 TEST_F(FeatureExchangeTest, EnsureReaderOpenRefusesAReaderWithoutFeatureReports) {
-  host.addReader().featureReportByteLength = 0;
+  host.addReader().featureReportLength = 0;
   EXPECT_FALSE(usb.EnsureReaderOpen());
 }
 
@@ -71,7 +71,7 @@ TEST_F(FeatureExchangeTest, FirmwareTextOfEveryLength) {
                              "B\x1b[2J"}}) {
     SimulatedHost h;
     h.addReader().reader->firmware = c.firmware;
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     link.OpenReader();
     std::string version = "old";
@@ -92,7 +92,7 @@ TEST_F(FeatureExchangeTest, FailedFirmwareExchangeClosesTheConnectionAndKeepsThe
   for (const HidCall failing : {HidCall::SetFeature, HidCall::GetFeature}) {
     SimulatedHost h;
     h.addReader();
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     link.OpenReader();
     h.failNth(failing, 1);
@@ -128,9 +128,9 @@ TEST_F(FeatureExchangeTest, AnyReportLengthIsHandledWithinTheBuffer) {
        {1u, 2u, 3u, 4u, 19u, 64u, 130u, 131u, 132u, 133u, 200u, 4096u, 65535u}) {
     SCOPED_TRACE(length);
     SimulatedHost h;
-    h.addReader().featureReportByteLength = static_cast<std::uint16_t>(length);
+    h.addReader().featureReportLength = static_cast<std::uint16_t>(length);
     h.reader()->firmware = std::string(200, 'x');
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     ASSERT_TRUE(link.EnsureReaderOpen());
     std::string version;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceLink.h"
 #include "device/HidrawPlatform.h"
-#include "device/USBIO.h"
 #include "tests/support/RecordingPauser.h"
 
 namespace krv {
@@ -69,7 +69,7 @@ TEST_F(HidrawPlatformTest, SearchOverNodesThatAreNotReadersFindsNothing) {
   std::ofstream(root / "dev" / "hidraw0") << "not a device";
   HidrawPlatform platform((root / "class").string(), (root / "dev").string());
   test::RecordingPauser pauser;
-  USBIO usb(platform, pauser);
+  DeviceLink usb(platform, pauser);
   usb.InitDeviceLink();
   EXPECT_EQ(usb.ErrorText(), "");
   usb.OpenReader();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 
@@ -27,7 +27,7 @@ class ReaderSearchTest : public ::testing::Test {
 
   SimulatedHost host;
   test::RecordingPauser pauser;
-  USBIO usb{host, pauser};
+  DeviceLink usb{host, pauser};
 };
 
 TEST_F(ReaderSearchTest, NoInterfacesEndsAtIndexZeroWithoutWaiting) {
@@ -46,7 +46,7 @@ TEST_F(ReaderSearchTest, ReaderFourthIsFoundAfterOneWaitPerInterfaceInEnumeratio
   usb.OpenReader();
 
   ASSERT_TRUE(usb.IsReaderOpen());
-  EXPECT_EQ(usb.FeatureReportByteLength(), kReaderReportLength);
+  EXPECT_EQ(usb.FeatureReportLength(), kReaderReportLength);
   EXPECT_EQ(pauser.waits, (std::vector<unsigned>{1000, 1000, 1000, 1000}));
   const std::vector<std::pair<std::string, OpenAccess>> expected = {
       {"sim:0", OpenAccess::ReadWrite},
@@ -155,7 +155,7 @@ TEST_F(ReaderSearchTest, SearchOnlyExaminesThatPathAndListsNothing) {
     SCOPED_TRACE(c.path);
     host.clearLog();
     pauser.waits.clear();
-    USBIO link{host, pauser};
+    DeviceLink link{host, pauser};
     link.SearchOnly(c.path);
     link.InitDeviceLink();
     link.OpenReader();

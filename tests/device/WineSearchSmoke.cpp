@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "device/WindowsHidPlatform.h"
 
 namespace {
@@ -101,7 +101,7 @@ int main() {
 
   ObservedPlatform platform(windows);
   CountingPauser pauser;
-  krv::USBIO link(platform, pauser);
+  krv::DeviceLink link(platform, pauser);
   link.InitDeviceLink();
   if (!link.ErrorText().empty()) {
     std::printf("Wine search smoke: %s\n", link.ErrorText().c_str());

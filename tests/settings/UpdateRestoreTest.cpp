@@ -57,7 +57,7 @@ TEST_F(UpdateRestoreTest, UpdateGoesOnAfterAnyFailedReportAndNamesTheStep) {
     SCOPED_TRACE(k);
     SimulatedHost h;
     h.addReader();
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     ASSERT_TRUE(link.EnsureReaderOpen());
     h.failNth(HidCall::SetFeature, k);
@@ -238,7 +238,7 @@ TEST_F(UpdateRestoreTest, RestoreFaultsLeaveTheSettingsAsTheyWere) {
     SimulatedHost h;
     h.addReader().reader->strings[3] = "abc";
     h.reader()->record[0] = 1;
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     h.failNth(c.call, c.nth);
     const SettingsForm before = filledForm();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedState.h"
 #include "tests/support/RecordingPauser.h"
 
@@ -42,7 +42,7 @@ TEST_P(SimulatedStateFaultTest, TakesItsStepAndCountsAsItAlwaysHas) {
   ASSERT_TRUE(state) << problem;
 
   test::RecordingPauser pauser;
-  USBIO link(state->platform(), pauser);
+  DeviceLink link(state->platform(), pauser);
   link.InitDeviceLink();
   std::string tries = link.ErrorText().empty() ? "" : "E";
   for (int i = 0; i < 4; ++i) {

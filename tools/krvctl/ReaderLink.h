@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/ReaderReadBack.h"
 #include "tools/krvctl/Backend.h"
 #include "tools/krvctl/Failure.h"
@@ -26,7 +26,7 @@ class ReaderLink {
   ReaderLink& operator=(const ReaderLink&) = delete;
 
   const std::string& path() const { return path_; }
-  USBIO& usb() { return usb_; }
+  DeviceLink& usb() { return usb_; }
 
   // At the provisioning station a reader that failed is prepared anew when it is plugged in
   // again, and the advice in the messages says so.
@@ -48,7 +48,7 @@ class ReaderLink {
   Backend& backend_;
   std::string path_;
   NoPause pause_;
-  USBIO usb_;
+  DeviceLink usb_;
   bool atStation_ = false;
 };
 

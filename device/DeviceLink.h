@@ -42,10 +42,10 @@ inline constexpr unsigned kPauseBeforeOpenMs = 1000;
 struct DeviceConnection {
   PlatformHandle deviceHandle = kNoHandle;
   // From the report descriptor; counts the report-ID byte.
-  std::uint16_t FeatureReportByteLength = 0;
+  std::uint16_t featureReportLength = 0;
   // IDs of the last interface examined.
-  HidIds attributes;
-  std::string ErrorText;
+  HidIds ids;
+  std::string errorText;
 };
 
 bool MatchReaderIds(std::uint16_t vendorId, std::uint16_t productId);
@@ -53,11 +53,11 @@ bool MatchReaderIds(std::uint16_t vendorId, std::uint16_t productId);
 // The device link: finds, opens and closes the reader and runs the feature-report exchanges.
 // Owns the one DeviceConnection. Every failed exchange closes the connection so that the next
 // command searches again.
-class USBIO {
+class DeviceLink {
  public:
-  USBIO(HidPlatform& platform, Pauser& pauser) : platform_(platform), pauser_(pauser) {}
-  USBIO(const USBIO&) = delete;
-  USBIO& operator=(const USBIO&) = delete;
+  DeviceLink(HidPlatform& platform, Pauser& pauser) : platform_(platform), pauser_(pauser) {}
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
 
   // From now on the search tries only the interface at `path` and lists no others: for a client
   // that has already chosen the reader by what the system publishes about it.
@@ -71,8 +71,8 @@ class USBIO {
 
   // Opens the reader if it is closed; false when it cannot be, or its report length is 0.
   bool EnsureReaderOpen();
-  // One feature report sent or read with the connection's handle and exactly
-  // FeatureReportByteLength bytes. False without any call when the buffer is shorter than that
+  // One feature report sent or read with the connection's handle and exactly the device's
+  // feature report length in bytes. False without any call when the buffer is shorter than that
   // length or nothing is open. Neither closes the connection: the command decides.
   bool SetFeatureReport(FeatureReport& report);
   bool GetFeatureReport(FeatureReport& report);
@@ -82,17 +82,15 @@ class USBIO {
   FeatureReport MakeRequest(std::uint8_t command, std::uint8_t parameter = 0,
                             std::size_t minimumLength = 0) const;
 
-  // Command 0xC0. On success `o_sVersion` is the version text (UTF-8); on failure it is left as
+  // Command 0xC0. On success `version` is the version text (UTF-8); on failure it is left as
   // it was. Does not open a closed connection.
-  bool ReadFirmwareVersion(std::string& o_sVersion);
+  bool ReadFirmwareVersion(std::string& version);
 
   const DeviceConnection& connection() const { return connection_; }
-  std::uint16_t FeatureReportByteLength() const { return connection_.FeatureReportByteLength; }
+  std::uint16_t FeatureReportLength() const { return connection_.featureReportLength; }
   // The connect sequence forgets the length of a search that found nothing.
-  void SetFeatureReportByteLength(std::uint16_t length) {
-    connection_.FeatureReportByteLength = length;
-  }
-  const std::string& ErrorText() const { return connection_.ErrorText; }
+  void SetFeatureReportLength(std::uint16_t length) { connection_.featureReportLength = length; }
+  const std::string& ErrorText() const { return connection_.errorText; }
 
  private:
   bool TryInterface(const std::string& path);
