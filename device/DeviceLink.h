@@ -63,6 +63,9 @@ class DeviceLink {
   // that has already chosen the reader by what the system publishes about it.
   void SearchOnly(std::string path) { onlyPath_ = std::move(path); }
 
+  // Closes the reader and starts the link anew; when the system cannot start it, ErrorText says
+  // "CreateEvent Failed", the words the operator is shown. The link still searches when asked:
+  // whether to is the caller's decision.
   void InitDeviceLink();
   void OpenReader();
   void CloseReader();
