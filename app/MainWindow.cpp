@@ -111,7 +111,7 @@ void EnableControls(const std::vector<QObject*>& controls, bool enabled) {
 
 }  // namespace
 
-MainWindow::MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
+MainWindow::MainWindow(DeviceLink& usb, Prompter& prompter, UserStore& store, QString programFolder,
                        ShippedFileFolders shippedFolders, QWidget* parent)
     : QWidget(parent),
       usb_(usb),
@@ -374,12 +374,12 @@ void MainWindow::ConnectReader() {
   usb_.OpenReader();
   const bool found = usb_.ErrorText().empty() && usb_.IsReaderOpen();
   if (!found) {
-    usb_.SetFeatureReportByteLength(0);
+    usb_.SetFeatureReportLength(0);
     // A reader opened without the link's event is not usable; left open, every later command
     // would use it instead of searching again.
     usb_.CloseReader();
   }
-  if (usb_.FeatureReportByteLength() != 0) {
+  if (usb_.FeatureReportLength() != 0) {
     ShowMessage(true, kDeviceFound);
     SetControlsEnabled(true);
     std::string version;

@@ -17,7 +17,7 @@
 #include "app/ReadModeLock.h"
 #include "app/dialogs/AsciiTableDialog.h"
 #include "app/dialogs/SwipeTestDialog.h"
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "files/Prompter.h"
 #include "files/ShippedFiles.h"
 #include "jis2lock/UserStorePasswordEntry.h"
@@ -61,7 +61,7 @@ class MainWindow : public QWidget {
 
   // `shippedFolders`: where the start-up looks for the default settings file and the German
   // layout file, in order; when none is given, the program's folder alone.
-  MainWindow(USBIO& usb, Prompter& prompter, UserStore& store, QString programFolder,
+  MainWindow(DeviceLink& usb, Prompter& prompter, UserStore& store, QString programFolder,
              ShippedFileFolders shippedFolders = {}, QWidget* parent = nullptr);
 
   // Shows `text` in the message pane, after emptying it when `clear` is true.
@@ -206,7 +206,7 @@ class MainWindow : public QWidget {
   // The first of the shipped file's places that holds it.
   std::optional<std::string> FindShippedFile(std::string_view name) const;
 
-  USBIO& usb_;
+  DeviceLink& usb_;
   ReaderDirectory* readerDirectory_ = nullptr;
   Prompter& prompter_;
   UserStore& store_;

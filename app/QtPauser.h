@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 
 namespace krv {
 

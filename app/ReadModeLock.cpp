@@ -20,7 +20,7 @@ ReadModeLock::ReadModeLock(QWidget* window, Prompter& prompter, PasswordEntry& e
       dialogs_(&realDialogs_),
       systemFile_(DefaultSystemSettingsFile()) {}
 
-std::optional<QString> ReadModeLock::ChangeReadMode(USBIO& usb, int readModeOption,
+std::optional<QString> ReadModeLock::ChangeReadMode(DeviceLink& usb, int readModeOption,
                                                     const QString& startCode) {
   const BuiltInPasswords builtIns = LoadBuiltInPasswords(systemFile_);
   const Jis2LockHost host{prompter_, entry_, builtIns, *dialogs_};

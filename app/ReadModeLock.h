@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/dialogs/QtJis2Dialogs.h"
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "files/Prompter.h"
 #include "jis2lock/BuiltInPasswords.h"
 #include "jis2lock/ReadModeChange.h"
@@ -29,7 +29,8 @@ class ReadModeLock {
 
   // "Change mode..." with the read-mode option (0 "Lock Off", 1 "Lock", -1 none) and the start
   // code's display text; the message-pane text only when the reader took the new read mode.
-  std::optional<QString> ChangeReadMode(USBIO& usb, int readModeOption, const QString& startCode);
+  std::optional<QString> ChangeReadMode(DeviceLink& usb, int readModeOption,
+                                        const QString& startCode);
 
   // The real dialogs, whose whileShown hook tests may set.
   QtJis2Dialogs& RealDialogs() { return realDialogs_; }

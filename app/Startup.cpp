@@ -9,18 +9,11 @@
 #include "app/MainWindow.h"
 #include "app/QtPauser.h"
 #include "app/QtPrompter.h"
-#include "device/USBIO.h"
+#include "app/SimulatedReaders.h"
+#include "device/DeviceLink.h"
+#include "device/SystemHid.h"
 #include "files/ShippedFolders.h"
 #include "files/UserStore.h"
-
-#include "app/SimulatedReaders.h"
-#ifdef _WIN32
-#include "device/WindowsDirectory.h"
-#include "device/WindowsHidPlatform.h"
-#else
-#include "device/HidrawPlatform.h"
-#include "device/SysfsDirectory.h"
-#endif
 
 namespace Startup {
 
@@ -35,7 +28,7 @@ int Run(QApplication& app, krv::HidPlatform& platform, krv::ReaderDirectory* rea
         const std::function<void(krv::MainWindow&)>& prepare) {
   krv::FinishFontConfigWarmUp();
   krv::QtPauser pauser;
-  krv::USBIO usb(platform, pauser);
+  krv::DeviceLink usb(platform, pauser);
   usb.InitDeviceLink();
   krv::QtPrompter prompter;
   krv::MainWindow window(usb, prompter, store, programFolder, std::move(shippedFolders));
@@ -54,19 +47,14 @@ int Main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The title the per-user store and every message box go by.
   QApplication::setApplicationName(QStringLiteral("USB"));
-#ifdef _WIN32
-  krv::WindowsHidPlatform platform;
-  krv::WindowsDirectory readers;
-#else
-  krv::HidrawPlatform platform;
-  krv::SysfsDirectory readers;
-#endif
+  const krv::SystemHid system = krv::OpenSystemHid();
   krv::UserStore store;
   const QString programFolder = QCoreApplication::applicationDirPath();
   if (const std::optional<int> status =
           krv::RunOnSimulatedReaders(app, QCoreApplication::arguments(), store, programFolder))
     return *status;
-  return Run(app, platform, &readers, store, programFolder, ShippedFolders(programFolder));
+  return Run(app, *system.platform, system.directory.get(), store, programFolder,
+             ShippedFolders(programFolder));
 }
 
 }  // namespace Startup

@@ -6,24 +6,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedHost.h"
-
-namespace {
-
-class NoPause : public krv::Pauser {
- public:
-  void PauseWithEvents(unsigned) override {}
-};
-
-}  // namespace
 
 int main() {
   krv::SimulatedHost host;
   host.addOtherDevices(2);
   host.addReader();
-  NoPause pauser;
-  krv::USBIO usb(host, pauser);
+  krv::NoPause pauser;
+  krv::DeviceLink usb(host, pauser);
   usb.InitDeviceLink();
   if (!usb.EnsureReaderOpen()) {
     std::puts("exchange: reader not found");

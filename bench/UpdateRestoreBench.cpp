@@ -7,16 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/UpdateRestore.h"
 #include "simulated/SimulatedHost.h"
 
 namespace {
-
-class NoPause : public krv::Pauser {
- public:
-  void PauseWithEvents(unsigned) override {}
-};
 
 class NoFiles : public krv::LayoutFileHost {
  public:
@@ -51,8 +46,8 @@ double MedianMicroseconds(krv::SimulatedHost& host, F run) {
 int main() {
   krv::SimulatedHost host;
   host.addReader();
-  NoPause pauser;
-  krv::USBIO usb(host, pauser);
+  krv::NoPause pauser;
+  krv::DeviceLink usb(host, pauser);
   usb.InitDeviceLink();
   if (!usb.EnsureReaderOpen())
     return 1;

@@ -72,7 +72,7 @@ std::vector<std::string> HidrawPlatform::ListNodes(const std::string& sysClassDi
   return names;
 }
 
-bool HidrawPlatform::createEvent() {
+bool HidrawPlatform::startLink() {
   closeEvent();
   eventFd_ = ::eventfd(0, EFD_CLOEXEC);
   return eventFd_ >= 0;
@@ -84,22 +84,15 @@ void HidrawPlatform::closeEvent() {
   eventFd_ = -1;
 }
 
-// A host without the hidraw class (no HID devices, or the module not loaded) has an empty set,
-// as Windows gives an empty set on a machine without HID devices.
-bool HidrawPlatform::openInterfaceSet() {
-  paths_.clear();
-  for (const std::string& name : ListNodes(sysClassDir_)) paths_.push_back(devDir_ + "/" + name);
+// A host without the hidraw class (no HID devices, or the module not loaded) has no interfaces,
+// as Windows gives an empty set on a machine without HID devices. The nodes are read once, when
+// the listing starts, as Windows takes its snapshot of the set then.
+bool HidrawPlatform::listInterfaces(const InterfaceVisitor& visit) {
+  for (const std::string& name : ListNodes(sysClassDir_)) {
+    if (visit({InterfaceEntry::Kind::Path, devDir_ + "/" + name}) == ListingStep::Stop)
+      break;
+  }
   return true;
-}
-
-InterfaceEntry HidrawPlatform::interfaceAt(unsigned index) {
-  if (index >= paths_.size())
-    return {};
-  return {InterfaceEntry::Kind::Path, paths_[index]};
-}
-
-void HidrawPlatform::closeInterfaceSet() {
-  paths_.clear();
 }
 
 PlatformHandle HidrawPlatform::open(const std::string& path, OpenAccess access) {
@@ -111,12 +104,12 @@ PlatformHandle HidrawPlatform::open(const std::string& path, OpenAccess access) 
   return fd < 0 ? kNoHandle : PlatformHandle{fd};
 }
 
-void HidrawPlatform::closeHandle(PlatformHandle handle) {
+void HidrawPlatform::close(PlatformHandle handle) {
   if (handle != kNoHandle)
     ::close(Fd(handle));
 }
 
-std::optional<HidIds> HidrawPlatform::attributes(PlatformHandle handle) {
+std::optional<HidIds> HidrawPlatform::ids(PlatformHandle handle) {
   hidraw_devinfo info{};
   if (Ioctl(Fd(handle), HIDIOCGRAWINFO, &info) < 0)
     return std::nullopt;
@@ -124,30 +117,17 @@ std::optional<HidIds> HidrawPlatform::attributes(PlatformHandle handle) {
   return HidIds{static_cast<std::uint16_t>(info.vendor), static_cast<std::uint16_t>(info.product)};
 }
 
-PreparsedHandle HidrawPlatform::getPreparsedData(PlatformHandle handle) {
+std::optional<std::uint16_t> HidrawPlatform::featureReportLength(PlatformHandle handle) {
   int size = 0;
   if (Ioctl(Fd(handle), HIDIOCGRDESCSIZE, &size) < 0 || size < 0 ||
       size > HID_MAX_DESCRIPTOR_SIZE) {
-    return kNoPreparsedData;
+    return std::nullopt;
   }
   hidraw_report_descriptor descriptor{};
   descriptor.size = static_cast<__u32>(size);
   if (Ioctl(Fd(handle), HIDIOCGRDESC, &descriptor) < 0)
-    return kNoPreparsedData;
-  const PreparsedHandle data = nextDescriptor_++;
-  descriptors_[data].assign(descriptor.value, descriptor.value + size);
-  return data;
-}
-
-void HidrawPlatform::freePreparsedData(PreparsedHandle data) {
-  descriptors_.erase(data);
-}
-
-std::optional<std::uint16_t> HidrawPlatform::featureReportByteLength(PreparsedHandle data) {
-  const auto it = descriptors_.find(data);
-  if (it == descriptors_.end())
     return std::nullopt;
-  return FeatureReportByteLength(it->second);
+  return FeatureReportLength(std::span<const std::uint8_t>(descriptor.value, descriptor.size));
 }
 
 int HidrawPlatform::FeatureIoctl(int fd, unsigned long request, std::uint8_t* report) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -10,9 +9,10 @@
 
 namespace krv {
 
-// The platform calls on Linux hidraw. The interface set is the hidraw nodes listed in
-// /sys/class/hidraw, in the order of their numbers; "preparsed data" is the report descriptor,
-// from which the feature report length is counted as Windows counts it; the event is an eventfd.
+// The platform calls on Linux hidraw. The interfaces are the hidraw nodes listed in
+// /sys/class/hidraw, in the order of their numbers; the feature report length is counted from the
+// report descriptor as Windows counts it, read from the node each time it is asked, so the backend
+// keeps nothing for an open node; the link's event is an eventfd.
 class HidrawPlatform : public HidPlatform {
  public:
   // `sysClassDir` and `devDir` are where the nodes are listed and opened; tests may point them
@@ -23,17 +23,12 @@ class HidrawPlatform : public HidPlatform {
   HidrawPlatform(const HidrawPlatform&) = delete;
   HidrawPlatform& operator=(const HidrawPlatform&) = delete;
 
-  bool createEvent() override;
-  void closeEvent() override;
-  bool openInterfaceSet() override;
-  InterfaceEntry interfaceAt(unsigned index) override;
-  void closeInterfaceSet() override;
+  bool startLink() override;
+  bool listInterfaces(const InterfaceVisitor& visit) override;
   PlatformHandle open(const std::string& path, OpenAccess access) override;
-  void closeHandle(PlatformHandle handle) override;
-  std::optional<HidIds> attributes(PlatformHandle handle) override;
-  PreparsedHandle getPreparsedData(PlatformHandle handle) override;
-  void freePreparsedData(PreparsedHandle data) override;
-  std::optional<std::uint16_t> featureReportByteLength(PreparsedHandle data) override;
+  void close(PlatformHandle handle) override;
+  std::optional<HidIds> ids(PlatformHandle handle) override;
+  std::optional<std::uint16_t> featureReportLength(PlatformHandle handle) override;
   bool setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
   bool getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
 
@@ -47,13 +42,11 @@ class HidrawPlatform : public HidPlatform {
   virtual int FeatureIoctl(int fd, unsigned long request, std::uint8_t* report);
 
  private:
+  void closeEvent();
+
   std::string sysClassDir_;
   std::string devDir_;
   int eventFd_ = -1;
-  std::vector<std::string> paths_;
-  // Report descriptors handed out as preparsed data, by handle.
-  std::map<PreparsedHandle, std::vector<std::uint8_t>> descriptors_;
-  PreparsedHandle nextDescriptor_ = 1;
 };
 
 }  // namespace krv

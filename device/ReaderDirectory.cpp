@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 
 namespace krv {
 namespace {

@@ -25,7 +25,7 @@ constexpr std::uint64_t kMaxLength = 0xFFFF;
 
 }  // namespace
 
-std::optional<std::uint16_t> FeatureReportByteLength(std::span<const std::uint8_t> descriptor) {
+std::optional<std::uint16_t> FeatureReportLength(std::span<const std::uint8_t> descriptor) {
   GlobalState state;
   std::vector<GlobalState> stack;
   std::map<std::uint32_t, std::uint64_t> featureBits;  // per report ID

@@ -12,6 +12,6 @@ namespace krv {
 // report ID, which is counted even when the device uses no report IDs. 0 when the descriptor
 // declares no feature report; nullopt when it is malformed (an item runs past its end, a Pop
 // without a Push) or declares more than a 16-bit length can say.
-std::optional<std::uint16_t> FeatureReportByteLength(std::span<const std::uint8_t> descriptor);
+std::optional<std::uint16_t> FeatureReportLength(std::span<const std::uint8_t> descriptor);
 
 }  // namespace krv

@@ -110,11 +110,7 @@ OpenCheck SysfsDirectory::CheckOpen(const std::string& path) {
   // Open is not enough: the search also needs the feature report's length from the report
   // descriptor, and a device that cannot give it is as useless as one that cannot be opened.
   OpenCheck check;
-  const PreparsedHandle descriptor = platform_.getPreparsedData(fd);
-  const std::optional<std::uint16_t> length =
-      descriptor == kNoPreparsedData ? std::nullopt : platform_.featureReportByteLength(descriptor);
-  if (descriptor != kNoPreparsedData)
-    platform_.freePreparsedData(descriptor);
+  const std::optional<std::uint16_t> length = platform_.featureReportLength(fd);
   ::close(fd);
   if (!length) {
     check = {OpenState::BusyOrFailing, "its report descriptor cannot be read", FailingFix()};

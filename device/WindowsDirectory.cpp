@@ -123,21 +123,16 @@ std::string WindowsErrorText(unsigned long error) {
 
 std::vector<HidInterface> WindowsDirectory::Interfaces() {
   std::vector<HidInterface> interfaces;
-  if (!platform_.openInterfaceSet())
-    return interfaces;
-  for (unsigned index = 0;; ++index) {
-    const InterfaceEntry entry = platform_.interfaceAt(index);
-    if (entry.kind == InterfaceEntry::Kind::End)
-      break;
+  platform_.listInterfaces([&interfaces](const InterfaceEntry& entry) {
     // An interface without a path is skipped by the search as well.
     if (entry.kind == InterfaceEntry::Kind::Skip || entry.path.empty())
-      continue;
+      return ListingStep::Next;
     std::optional<HidIds> ids = AskIds(entry.path);
     if (!ids)
       ids = ParseInterfacePathIds(entry.path);
     interfaces.push_back({entry.path, ids});
-  }
-  platform_.closeInterfaceSet();
+    return ListingStep::Next;
+  });
   return interfaces;
 }
 

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "device/WindowsHidPlatform.h"
@@ -26,10 +27,7 @@ static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == (sizeof(void*) == 8 ? 32 : 28)
 static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == (sizeof(void*) == 8 ? 8 : 5));
 static_assert(sizeof(HIDD_ATTRIBUTES) == 12);
 
-static_assert(sizeof(GUID) == 16, "the interface class GUID is kept as 16 bytes");
 static_assert(sizeof(HANDLE) <= sizeof(PlatformHandle), "a HANDLE must fit a PlatformHandle");
-static_assert(sizeof(PHIDP_PREPARSED_DATA) <= sizeof(PreparsedHandle),
-              "a preparsed-data pointer must fit a PreparsedHandle");
 
 namespace {
 
@@ -47,18 +45,6 @@ HANDLE ToHandle(PlatformHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
-PreparsedHandle ToPreparsedHandle(PHIDP_PREPARSED_DATA data) {
-  if (data == nullptr)
-    return kNoPreparsedData;
-  return reinterpret_cast<PreparsedHandle>(data);
-}
-
-PHIDP_PREPARSED_DATA ToPreparsedData(PreparsedHandle data) {
-  if (data == kNoPreparsedData)
-    return nullptr;
-  return reinterpret_cast<PHIDP_PREPARSED_DATA>(data);
-}
-
 // The device path inside a detail buffer, up to its first NUL. The buffer always ends in a zero
 // byte of its own, so the search stops inside it even if the call wrote no terminator.
 std::string DevicePathIn(const std::vector<BYTE>& buffer) {
@@ -70,57 +56,32 @@ std::string DevicePathIn(const std::vector<BYTE>& buffer) {
   return std::string(begin, end);
 }
 
-}  // namespace
+// Destroys the interface set at the end of its listing, whichever way the listing ends.
+class InterfaceSet {
+ public:
+  explicit InterfaceSet(HDEVINFO set) : set_(set) {}
+  ~InterfaceSet() { SetupDiDestroyDeviceInfoList(set_); }
+  InterfaceSet(const InterfaceSet&) = delete;
+  InterfaceSet& operator=(const InterfaceSet&) = delete;
+  HDEVINFO get() const { return set_; }
 
-WindowsHidPlatform::~WindowsHidPlatform() {
-  closeInterfaceSet();
-  closeEvent();
-}
+ private:
+  HDEVINFO set_;
+};
 
-bool WindowsHidPlatform::createEvent() {
-  closeEvent();
-  event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  return event_ != nullptr;
-}
-
-void WindowsHidPlatform::closeEvent() {
-  if (event_ == nullptr)
-    return;
-  CloseHandle(event_);
-  event_ = nullptr;
-}
-
-bool WindowsHidPlatform::openInterfaceSet() {
-  closeInterfaceSet();
-  GUID guid;
-  HidD_GetHidGuid(&guid);
-  const HDEVINFO set =
-      SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-  if (set == INVALID_HANDLE_VALUE)
-    return false;
-  std::memcpy(hidGuid_.data(), &guid, sizeof guid);
-  deviceInfoSet_ = set;
-  return true;
-}
-
-InterfaceEntry WindowsHidPlatform::interfaceAt(unsigned index) {
-  if (deviceInfoSet_ == nullptr)
-    return {};
-  const HDEVINFO set = deviceInfoSet_;
-  GUID guid;
-  std::memcpy(&guid, hidGuid_.data(), sizeof guid);
-
+// Interface number `index` of the set; nullopt when there is none, which ends the listing.
+std::optional<InterfaceEntry> InterfaceAt(HDEVINFO set, GUID& guid, DWORD index) {
   SP_DEVICE_INTERFACE_DATA interfaceData{};
   interfaceData.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA);
   if (!SetupDiEnumDeviceInterfaces(set, nullptr, &guid, index, &interfaceData))
-    return {};
+    return std::nullopt;
 
   // Asked without a buffer, the call must fail for want of one and say how much it needs; any
   // other outcome leaves no path to take.
   DWORD required = 0;
   if (SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &required, nullptr) ||
       GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-    return {InterfaceEntry::Kind::Skip, {}};
+    return InterfaceEntry{InterfaceEntry::Kind::Skip, {}};
   }
 
   // cbSize is the size of the structure's fixed part in this process (5 for 32-bit, 8 for
@@ -137,14 +98,44 @@ InterfaceEntry WindowsHidPlatform::interfaceAt(unsigned index) {
   (void)SetupDiGetDeviceInterfaceDetailA(
       set, &interfaceData, reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(buffer.data()),
       required, &written, nullptr);
-  return {InterfaceEntry::Kind::Path, DevicePathIn(buffer)};
+  return InterfaceEntry{InterfaceEntry::Kind::Path, DevicePathIn(buffer)};
 }
 
-void WindowsHidPlatform::closeInterfaceSet() {
-  if (deviceInfoSet_ == nullptr)
+}  // namespace
+
+WindowsHidPlatform::~WindowsHidPlatform() {
+  closeEvent();
+}
+
+bool WindowsHidPlatform::startLink() {
+  closeEvent();
+  event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event_ != nullptr;
+}
+
+void WindowsHidPlatform::closeEvent() {
+  if (event_ == nullptr)
     return;
-  SetupDiDestroyDeviceInfoList(deviceInfoSet_);
-  deviceInfoSet_ = nullptr;
+  CloseHandle(event_);
+  event_ = nullptr;
+}
+
+// The set is a snapshot taken when the listing starts; each interface's path is asked for only
+// when the previous one has been dealt with.
+bool WindowsHidPlatform::listInterfaces(const InterfaceVisitor& visit) {
+  GUID guid;
+  HidD_GetHidGuid(&guid);
+  const HDEVINFO handle =
+      SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  const InterfaceSet set(handle);
+  for (DWORD index = 0;; ++index) {
+    const std::optional<InterfaceEntry> entry = InterfaceAt(set.get(), guid, index);
+    if (!entry || visit(*entry) == ListingStep::Stop)
+      break;
+  }
+  return true;
 }
 
 PlatformHandle WindowsHidPlatform::open(const std::string& path, OpenAccess access) {
@@ -160,13 +151,19 @@ PlatformHandle WindowsHidPlatform::open(const std::string& path, OpenAccess acce
   return ToPlatformHandle(handle);
 }
 
-void WindowsHidPlatform::closeHandle(PlatformHandle handle) {
+// The handle first, then the preparsed data taken from it.
+void WindowsHidPlatform::close(PlatformHandle handle) {
   if (handle == kNoHandle)
     return;
   CloseHandle(ToHandle(handle));
+  const auto held = preparsedData_.find(handle);
+  if (held == preparsedData_.end())
+    return;
+  HidD_FreePreparsedData(static_cast<PHIDP_PREPARSED_DATA>(held->second));
+  preparsedData_.erase(held);
 }
 
-std::optional<HidIds> WindowsHidPlatform::attributes(PlatformHandle handle) {
+std::optional<HidIds> WindowsHidPlatform::ids(PlatformHandle handle) {
   HIDD_ATTRIBUTES attributes{};
   attributes.Size = sizeof(HIDD_ATTRIBUTES);
   if (!HidD_GetAttributes(ToHandle(handle), &attributes))
@@ -174,27 +171,20 @@ std::optional<HidIds> WindowsHidPlatform::attributes(PlatformHandle handle) {
   return HidIds{attributes.VendorID, attributes.ProductID};
 }
 
-PreparsedHandle WindowsHidPlatform::getPreparsedData(PlatformHandle handle) {
-  PHIDP_PREPARSED_DATA data = nullptr;
-  if (!HidD_GetPreparsedData(ToHandle(handle), &data))
-    return kNoPreparsedData;
-  return ToPreparsedHandle(data);
-}
-
-void WindowsHidPlatform::freePreparsedData(PreparsedHandle data) {
-  if (data == kNoPreparsedData)
-    return;
-  HidD_FreePreparsedData(ToPreparsedData(data));
-}
-
-std::optional<std::uint16_t> WindowsHidPlatform::featureReportByteLength(PreparsedHandle data) {
-  // The HID library reads through the pointer without checking it.
-  if (data == kNoPreparsedData)
-    return std::nullopt;
+std::optional<std::uint16_t> WindowsHidPlatform::featureReportLength(PlatformHandle handle) {
+  auto held = preparsedData_.find(handle);
+  if (held == preparsedData_.end()) {
+    PHIDP_PREPARSED_DATA data = nullptr;
+    // The HID library reads through the pointer without checking it: a call that claims success
+    // but hands out none has failed as well.
+    if (!HidD_GetPreparsedData(ToHandle(handle), &data) || data == nullptr)
+      return std::nullopt;
+    held = preparsedData_.emplace(handle, data).first;
+  }
   HIDP_CAPS caps{};
   // Any status but plain success (including the informational ones) leaves the capabilities
   // unusable.
-  if (HidP_GetCaps(ToPreparsedData(data), &caps) != HIDP_STATUS_SUCCESS)
+  if (HidP_GetCaps(static_cast<PHIDP_PREPARSED_DATA>(held->second), &caps) != HIDP_STATUS_SUCCESS)
     return std::nullopt;
   return caps.FeatureReportByteLength;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "fuzz/FuzzInput.h"
 #include "settings/UpdateRestore.h"
 
@@ -17,25 +17,17 @@ class HostileReader : public krv::HidPlatform {
   explicit HostileReader(krv::fuzz::FuzzInput& input)
       : input_(input), length_(input.Word()), failingCall_(input.Byte()) {}
 
-  bool createEvent() override { return true; }
-  void closeEvent() override {}
-  bool openInterfaceSet() override { return true; }
-  krv::InterfaceEntry interfaceAt(unsigned index) override {
-    if (index > 0)
-      return {};
-    return {krv::InterfaceEntry::Kind::Path, "hostile"};
+  bool startLink() override { return true; }
+  bool listInterfaces(const krv::InterfaceVisitor& visit) override {
+    visit({krv::InterfaceEntry::Kind::Path, "hostile"});
+    return true;
   }
-  void closeInterfaceSet() override {}
   krv::PlatformHandle open(const std::string&, krv::OpenAccess) override { return 7; }
-  void closeHandle(krv::PlatformHandle) override {}
-  std::optional<krv::HidIds> attributes(krv::PlatformHandle) override {
+  void close(krv::PlatformHandle) override {}
+  std::optional<krv::HidIds> ids(krv::PlatformHandle) override {
     return krv::HidIds{krv::ReaderVendorId, krv::ReaderProductId};
   }
-  krv::PreparsedHandle getPreparsedData(krv::PlatformHandle) override { return 9; }
-  void freePreparsedData(krv::PreparsedHandle) override {}
-  std::optional<std::uint16_t> featureReportByteLength(krv::PreparsedHandle) override {
-    return length_;
-  }
+  std::optional<std::uint16_t> featureReportLength(krv::PlatformHandle) override { return length_; }
   bool setFeature(krv::PlatformHandle, std::uint8_t* report, std::size_t length) override {
     // Touch every byte the caller claims to own.
     volatile std::uint8_t sum = 0;
@@ -54,11 +46,6 @@ class HostileReader : public krv::HidPlatform {
   unsigned calls_ = 0;
 };
 
-class NoPause : public krv::Pauser {
- public:
-  void PauseWithEvents(unsigned) override {}
-};
-
 class NoFiles : public krv::LayoutFileHost {
  public:
   std::optional<std::vector<std::uint8_t>> ReadLayoutFile(const std::string&,
@@ -75,8 +62,8 @@ class NoFiles : public krv::LayoutFileHost {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   krv::fuzz::FuzzInput input(data, size);
   HostileReader reader(input);
-  NoPause pauser;
-  krv::USBIO usb(reader, pauser);
+  krv::NoPause pauser;
+  krv::DeviceLink usb(reader, pauser);
   usb.InitDeviceLink();
   usb.OpenReader();
   std::string firmware;

@@ -8,6 +8,6 @@
 #include "device/ReportDescriptor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  krv::FeatureReportByteLength(std::span(data, size));
+  krv::FeatureReportLength(std::span(data, size));
   return 0;
 }

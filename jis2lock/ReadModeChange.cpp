@@ -47,8 +47,8 @@ std::string LockProblem(const PasswordEntry& entry, const BuiltInPasswords& buil
   return {};
 }
 
-std::optional<std::string> ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
-                                          std::string_view startCode) {
+std::optional<std::string> ChangeReadMode(DeviceLink& usb, const Jis2LockHost& host,
+                                          int readModeOption, std::string_view startCode) {
   const auto tell = [&host](const std::string& text) {
     host.prompter.MessageBox(text, std::string(kJis2MessageCaption), MessageIcon::Exclamation,
                              MessageButtons::Ok);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "files/Prompter.h"
 #include "jis2lock/BuiltInPasswords.h"
 #include "jis2lock/Jis2PasswordStore.h"
@@ -66,7 +66,7 @@ std::string LockProblem(const PasswordEntry& entry, const BuiltInPasswords& buil
 // cannot keep, and a password that cannot be checked (LockProblem), are refused in a box before
 // the password is asked for, and a failed write is told in a box;
 // a cancelled dialog or a refused password (answered by the dialog) returns nullopt too.
-std::optional<std::string> ChangeReadMode(USBIO& usb, const Jis2LockHost& host, int readModeOption,
-                                          std::string_view startCode);
+std::optional<std::string> ChangeReadMode(DeviceLink& usb, const Jis2LockHost& host,
+                                          int readModeOption, std::string_view startCode);
 
 }  // namespace krv

@@ -37,7 +37,7 @@ std::u32string EveryPrintableCharacter() {
   return characters;
 }
 
-bool WriteEveryPrintableCharacter(USBIO& usb) {
+bool WriteEveryPrintableCharacter(DeviceLink& usb) {
   const auto& settings = StringSettings();
   const auto prefix = std::find_if(settings.begin(), settings.end(), [](const auto& setting) {
     return setting.field == SettingField::PackagePrefix;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "keyboards/KeyboardLayout.h"
 #include "settings/KeyMapTable.h"
 
@@ -40,7 +40,7 @@ std::vector<std::string> SwipeTestReport(const SwipeTestCase& test);
 // prefix, which the reader types before the data of every card. One string holds them all, so a
 // single setting changes and a single Update puts the operator's own back.
 std::u32string EveryPrintableCharacter();
-bool WriteEveryPrintableCharacter(USBIO& usb);
+bool WriteEveryPrintableCharacter(DeviceLink& usb);
 
 // The inverse of ShownCharacters (keyboards/Typing.h), for what the operator types into the
 // expected box: "<CR>", "<SP>" and "<0xHH>" anywhere in the text stand for their characters;

@@ -182,10 +182,10 @@ KeyLayoutReadResult ReadKeyLayout(std::span<const std::uint8_t> file, KeyMapTabl
   return r;
 }
 
-bool DownloadKeyLayout(USBIO& usb, const KeyMapTable& table) {
+bool DownloadKeyLayout(DeviceLink& usb, const KeyMapTable& table) {
   if (!usb.EnsureReaderOpen())
     return false;
-  if (usb.FeatureReportByteLength() < kPayloadByte + kKeyLayoutBlockBytes)
+  if (usb.FeatureReportLength() < kPayloadByte + kKeyLayoutBlockBytes)
     return false;
   for (std::size_t block = 0; block < kKeyLayoutBlocks; ++block) {
     FeatureReport report =

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 
 namespace krv {
 
@@ -55,6 +55,6 @@ KeyLayoutReadResult KeyLayoutOpenError(bool fileExists);
 // Command 0x30: the table in four blocks of 128 bytes. Stops at the first failed block, which
 // closes the connection; blocks sent stay sent. False without sending when the device's report
 // cannot hold a block.
-bool DownloadKeyLayout(USBIO& usb, const KeyMapTable& table);
+bool DownloadKeyLayout(DeviceLink& usb, const KeyMapTable& table);
 
 }  // namespace krv

@@ -120,10 +120,10 @@ void ShowReaderConfig(const ReaderConfig& config, SettingsForm& form) {
   }
 }
 
-bool ReadReaderConfigReply(USBIO& usb, std::vector<std::uint8_t>& reply) {
+bool ReadReaderConfigReply(DeviceLink& usb, std::vector<std::uint8_t>& reply) {
   if (!usb.EnsureReaderOpen())
     return false;
-  if (usb.FeatureReportByteLength() < kConfigEndByte)
+  if (usb.FeatureReportLength() < kConfigEndByte)
     return false;
   FeatureReport report = usb.MakeRequest(ReaderCommand::ReadConfig);
   if (usb.SetFeatureReport(report) && usb.GetFeatureReport(report)) {
@@ -134,11 +134,11 @@ bool ReadReaderConfigReply(USBIO& usb, std::vector<std::uint8_t>& reply) {
   return false;
 }
 
-bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer) {
+bool WriteReaderConfig(DeviceLink& usb, FeatureReport& buffer) {
   if (!usb.EnsureReaderOpen())
     return false;
   // A report that cannot carry the whole record would send part of it.
-  if (usb.FeatureReportByteLength() < kConfigEndByte)
+  if (usb.FeatureReportLength() < kConfigEndByte)
     return false;
   buffer.set(kReportIdByte, 0);
   buffer.set(kCommandByte, ReaderCommand::WriteConfig);
@@ -149,7 +149,7 @@ bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer) {
   return false;
 }
 
-bool ReadReaderConfig(USBIO& usb, ReaderConfig& config) {
+bool ReadReaderConfig(DeviceLink& usb, ReaderConfig& config) {
   std::vector<std::uint8_t> reply;
   if (!ReadReaderConfigReply(usb, reply))
     return false;
@@ -157,13 +157,13 @@ bool ReadReaderConfig(USBIO& usb, ReaderConfig& config) {
   return true;
 }
 
-void ReadAndShowReaderConfig(USBIO& usb, SettingsForm& form) {
+void ReadAndShowReaderConfig(DeviceLink& usb, SettingsForm& form) {
   ReaderConfig config{};
   if (ReadReaderConfig(usb, config))
     ShowReaderConfig(config, form);
 }
 
-bool SendReaderConfig(USBIO& usb, const ReaderConfig& config) {
+bool SendReaderConfig(DeviceLink& usb, const ReaderConfig& config) {
   // Opened first so the buffer is made for the device's length, which decides how many bytes go
   // out; the write's own check then finds the reader open.
   if (!usb.EnsureReaderOpen())
@@ -173,7 +173,7 @@ bool SendReaderConfig(USBIO& usb, const ReaderConfig& config) {
   return WriteReaderConfig(usb, buffer);
 }
 
-bool UpdateReaderConfig(USBIO& usb, const SettingsForm& form) {
+bool UpdateReaderConfig(DeviceLink& usb, const SettingsForm& form) {
   const std::optional<ReaderConfig> config = BuildReaderConfig(form);
   return config && SendReaderConfig(usb, *config);
 }

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "device/DeviceLink.h"
 #include "device/FeatureReport.h"
-#include "device/USBIO.h"
 #include "settings/SettingsForm.h"
 
 namespace krv {
@@ -64,17 +64,17 @@ void ShowReaderConfig(const ReaderConfig& config, SettingsForm& form);
 
 // Command 0x80. On success `reply` holds the whole reply report. Fails without any
 // exchange when the device's report is too short to carry the record.
-bool ReadReaderConfigReply(USBIO& usb, std::vector<std::uint8_t>& reply);
+bool ReadReaderConfigReply(DeviceLink& usb, std::vector<std::uint8_t>& reply);
 // Command 0x50 with `buffer` (at least 131 bytes, the record at bytes 3 to 18).
-bool WriteReaderConfig(USBIO& usb, FeatureReport& buffer);
+bool WriteReaderConfig(DeviceLink& usb, FeatureReport& buffer);
 
 // Reads the record into `config`; false (config unchanged) when the read fails.
-bool ReadReaderConfig(USBIO& usb, ReaderConfig& config);
+bool ReadReaderConfig(DeviceLink& usb, ReaderConfig& config);
 // Reads the record and shows it; the form is unchanged when the read fails.
-void ReadAndShowReaderConfig(USBIO& usb, SettingsForm& form);
+void ReadAndShowReaderConfig(DeviceLink& usb, SettingsForm& form);
 // Writes a record built by BuildReaderConfig; true only when the reader took it.
-bool SendReaderConfig(USBIO& usb, const ReaderConfig& config);
+bool SendReaderConfig(DeviceLink& usb, const ReaderConfig& config);
 // Builds the record and writes it; true only when it could be built and the reader took it.
-bool UpdateReaderConfig(USBIO& usb, const SettingsForm& form);
+bool UpdateReaderConfig(DeviceLink& usb, const SettingsForm& form);
 
 }  // namespace krv

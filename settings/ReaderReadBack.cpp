@@ -48,7 +48,7 @@ std::string_view RecordKey(std::size_t recordByte) {
                                                  : SettingFileKey(source.field());
 }
 
-std::optional<ReaderContents> ReadBack(USBIO& usb, std::string* failedStep) {
+std::optional<ReaderContents> ReadBack(DeviceLink& usb, std::string* failedStep) {
   ReaderContents contents;
   const char* step = nullptr;
   if (!ReadAllStringSettings(usb, contents.texts))

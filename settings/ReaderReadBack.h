@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/ReaderConfig.h"
 #include "settings/SettingsForm.h"
 #include "settings/StringSettings.h"
@@ -22,7 +22,7 @@ struct ReaderContents {
 
 // Reads the strings and then the record, as Restore does; either read failing fails the whole,
 // and `failedStep` (when given) then says which ("reading its strings").
-std::optional<ReaderContents> ReadBack(USBIO& usb, std::string* failedStep = nullptr);
+std::optional<ReaderContents> ReadBack(DeviceLink& usb, std::string* failedStep = nullptr);
 
 // Shows the contents on `form` as Restore does: the setting fields emptied, the strings and the
 // read mode filled in, then the record. Check FirstInvalidListValue first: showing stops at a

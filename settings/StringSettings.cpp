@@ -21,7 +21,7 @@ const std::array<StringSettingInfo, kStringSettingCount>& StringSettings() {
   return kTable;
 }
 
-bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view readerText) {
+bool WriteStringSetting(DeviceLink& usb, StringSettingIndex index, std::string_view readerText) {
   if (!usb.EnsureReaderOpen())
     return false;
   // Cut before converting: a character past the cut cannot make the whole string unsendable.
@@ -36,7 +36,7 @@ bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view r
     return false;
   constexpr std::size_t kLengthByte = kPayloadByte;
   constexpr std::size_t kFirstCharacter = kPayloadByte + 1;
-  if (usb.FeatureReportByteLength() < kFirstCharacter + bytes->size())
+  if (usb.FeatureReportLength() < kFirstCharacter + bytes->size())
     return false;
 
   FeatureReport report =
@@ -49,7 +49,7 @@ bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view r
   return false;
 }
 
-bool WriteAllStringSettings(USBIO& usb, const SettingsForm& form) {
+bool WriteAllStringSettings(DeviceLink& usb, const SettingsForm& form) {
   for (StringSettingIndex index = 0; index < kReadModeStringIndex; ++index) {
     std::string readerText;
     DisplayToReaderText(form[SettingTextField(index)], readerText);
@@ -59,7 +59,7 @@ bool WriteAllStringSettings(USBIO& usb, const SettingsForm& form) {
   return true;
 }
 
-bool ReadAllStringSettings(USBIO& usb, std::array<std::string, kStringSettingCount>& texts) {
+bool ReadAllStringSettings(DeviceLink& usb, std::array<std::string, kStringSettingCount>& texts) {
   if (!usb.EnsureReaderOpen())
     return false;
   std::array<std::string, kStringSettingCount> read;
@@ -68,7 +68,7 @@ bool ReadAllStringSettings(USBIO& usb, std::array<std::string, kStringSettingCou
     usb.CloseReader();
     return false;
   }
-  const std::size_t reportLength = usb.FeatureReportByteLength();
+  const std::size_t reportLength = usb.FeatureReportLength();
   constexpr std::size_t kFirstCharacter = kPayloadByte + 1;
   for (std::string& text : read) {
     if (!usb.GetFeatureReport(report)) {
@@ -119,7 +119,7 @@ void ShowStringSettings(const std::array<std::string, kStringSettingCount>& text
   ShowReadModeSetting(texts[kReadModeStringIndex], form);
 }
 
-void ReadAndShowStringSettings(USBIO& usb, SettingsForm& form) {
+void ReadAndShowStringSettings(DeviceLink& usb, SettingsForm& form) {
   std::array<std::string, kStringSettingCount> texts;
   if (!ReadAllStringSettings(usb, texts))
     return;

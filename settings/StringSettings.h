@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/SettingsForm.h"
 
 namespace krv {
@@ -28,16 +28,16 @@ const std::array<StringSettingInfo, kStringSettingCount>& StringSettings();
 // Command 0x40 for one string (UTF-8 reader text), cut to 127 characters. False with nothing sent
 // and the connection left open when a character has no single-byte code or the device's report
 // cannot hold the string; false with the connection closed when the exchange fails.
-bool WriteStringSetting(USBIO& usb, StringSettingIndex index, std::string_view readerText);
+bool WriteStringSetting(DeviceLink& usb, StringSettingIndex index, std::string_view readerText);
 // Strings 0 to 12 from the setting text fields, in order, stopping at the first failure.
-bool WriteAllStringSettings(USBIO& usb, const SettingsForm& form);
+bool WriteAllStringSettings(DeviceLink& usb, const SettingsForm& form);
 // Command 0x70: all fourteen strings as display texts, or false with `texts` unchanged.
-bool ReadAllStringSettings(USBIO& usb, std::array<std::string, kStringSettingCount>& texts);
+bool ReadAllStringSettings(DeviceLink& usb, std::array<std::string, kStringSettingCount>& texts);
 // Fills the thirteen text fields and the read-mode controls from the fourteen texts.
 void ShowStringSettings(const std::array<std::string, kStringSettingCount>& texts,
                         SettingsForm& form);
 // Reads all strings and shows them; the form is unchanged when the read fails.
-void ReadAndShowStringSettings(USBIO& usb, SettingsForm& form);
+void ReadAndShowStringSettings(DeviceLink& usb, SettingsForm& form);
 // The read-mode option and start code from the display text of string 13. An empty text leaves
 // the option as it was and empties the start code.
 void ShowReadModeSetting(std::string_view text, SettingsForm& form);

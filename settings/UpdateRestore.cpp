@@ -78,7 +78,7 @@ KeyLayoutFileRead ReadKeyLayoutFile(const std::string& path, KeyMapTable& others
   return read;
 }
 
-std::vector<FailedSendStep> SendSettings(USBIO& usb, const KeyMapTable* layout,
+std::vector<FailedSendStep> SendSettings(DeviceLink& usb, const KeyMapTable* layout,
                                          const SettingsForm& form, const ReaderConfig& record,
                                          AfterFailedStep afterFailure) {
   using Kind = FailedSendStep::Kind;
@@ -104,7 +104,7 @@ std::vector<FailedSendStep> SendSettings(USBIO& usb, const KeyMapTable* layout,
   return failed;
 }
 
-ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
+ReaderOutcome UpdateKeyLayout(DeviceLink& usb, KeyTables& tables, int languageIndex,
                               const std::string& layoutPath, LayoutFileHost& host) {
   const KeyMapTable* table = ChosenTable(tables, languageIndex, layoutPath, host);
   if (!table)
@@ -116,7 +116,7 @@ ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
       "again."};
 }
 
-ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
+ReaderOutcome UpdateReader(DeviceLink& usb, const SettingsForm& form, KeyTables& tables,
                            const std::string& layoutPath, LayoutFileHost& host) {
   ReaderConfigProblem problem;
   const std::optional<ReaderConfig> record = BuildReaderConfig(form, &problem);
@@ -157,7 +157,7 @@ ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tabl
           ", check that the reader is plugged in, then click Update again."};
 }
 
-ReaderOutcome RestoreFromReader(USBIO& usb, SettingsForm& form) {
+ReaderOutcome RestoreFromReader(DeviceLink& usb, SettingsForm& form) {
   const std::optional<ReaderContents> contents = ReadBack(usb);
   if (!contents) {
     return {

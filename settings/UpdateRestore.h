@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/KeyMapTable.h"
 #include "settings/ReaderConfig.h"
 #include "settings/SettingsForm.h"
@@ -72,25 +72,25 @@ enum class AfterFailedStep { TryTheRest, Stop };
 
 // The one sending of settings: the layout table (none: left out, as when its file could not be
 // read), strings 0 to 12 of the form and the record, in this order. Returns the steps that failed.
-std::vector<FailedSendStep> SendSettings(USBIO& usb, const KeyMapTable* layout,
+std::vector<FailedSendStep> SendSettings(DeviceLink& usb, const KeyMapTable* layout,
                                          const SettingsForm& form, const ReaderConfig& record,
                                          AfterFailedStep afterFailure);
 
 // The layout step of Update: with "Others" chosen the file is read first; when it was read whole,
 // the chosen table goes to the reader.
-ReaderOutcome UpdateKeyLayout(USBIO& usb, KeyTables& tables, int languageIndex,
+ReaderOutcome UpdateKeyLayout(DeviceLink& usb, KeyTables& tables, int languageIndex,
                               const std::string& layoutPath, LayoutFileHost& host);
 
 // Update: the record is built first, and when a value cannot be converted nothing is sent. Then
 // the layout, strings 0 to 12 and the record, each step tried whatever became of the one before,
 // so that as much as possible reaches the reader; the outcome names every step that did not.
-ReaderOutcome UpdateReader(USBIO& usb, const SettingsForm& form, KeyTables& tables,
+ReaderOutcome UpdateReader(DeviceLink& usb, const SettingsForm& form, KeyTables& tables,
                            const std::string& layoutPath, LayoutFileHost& host);
 
 // Restore: the strings and the record are read into a copy of `form`, which replaces it only when
 // both reads got through and every list value is a choice of its list. The setting fields the
 // reader does not fill are emptied.
-ReaderOutcome RestoreFromReader(USBIO& usb, SettingsForm& form);
+ReaderOutcome RestoreFromReader(DeviceLink& usb, SettingsForm& form);
 
 inline constexpr const char* kUpdateFinished = "finished the Updated.\r\n";
 inline constexpr const char* kRestoreFinished = "finished the Restore.\r\n";

@@ -43,37 +43,26 @@ PlatformHandle SimulatedFaults::open(const std::string& path, OpenAccess access)
   return handle;
 }
 
-void SimulatedFaults::closeHandle(PlatformHandle handle) {
+void SimulatedFaults::close(PlatformHandle handle) {
   handles_.erase(handle);
-  host_.closeHandle(handle);
+  host_.close(handle);
 }
 
-std::optional<HidIds> SimulatedFaults::attributes(PlatformHandle handle) {
-  if (Fails(PathOf(handle), HidCall::Attributes))
+std::optional<HidIds> SimulatedFaults::ids(PlatformHandle handle) {
+  if (Fails(PathOf(handle), HidCall::Ids))
     return std::nullopt;
-  return host_.attributes(handle);
+  return host_.ids(handle);
 }
 
-PreparsedHandle SimulatedFaults::getPreparsedData(PlatformHandle handle) {
+// A reader's fault may take either step of the host's, each counted as the host counts it: the
+// length is read only once the descriptor has been had.
+std::optional<std::uint16_t> SimulatedFaults::featureReportLength(PlatformHandle handle) {
   const std::string path = PathOf(handle);
-  if (Fails(path, HidCall::GetPreparsedData))
-    return kNoPreparsedData;
-  const PreparsedHandle data = host_.getPreparsedData(handle);
-  if (data != kNoPreparsedData)
-    preparsed_[data] = path;
-  return data;
-}
-
-void SimulatedFaults::freePreparsedData(PreparsedHandle data) {
-  preparsed_.erase(data);
-  host_.freePreparsedData(data);
-}
-
-std::optional<std::uint16_t> SimulatedFaults::featureReportByteLength(PreparsedHandle data) {
-  const auto it = preparsed_.find(data);
-  if (it != preparsed_.end() && Fails(it->second, HidCall::FeatureReportByteLength))
+  if (Fails(path, HidCall::ReadDescriptor) || !host_.readDescriptor(handle))
     return std::nullopt;
-  return host_.featureReportByteLength(data);
+  if (Fails(path, HidCall::ReadLength))
+    return std::nullopt;
+  return host_.readLength(handle);
 }
 
 bool SimulatedFaults::setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) {

@@ -11,7 +11,7 @@
 
 namespace krv {
 
-// What can go wrong with one simulated reader: the n-th call of a kind made to it fails, or it
+// What can go wrong with one simulated reader: the n-th step of a kind made on it fails, or it
 // is unplugged after it has answered so many feature reports.
 struct ReaderFaults {
   std::map<HidCall, std::vector<unsigned>> failOnCall;
@@ -29,17 +29,14 @@ class SimulatedFaults : public HidPlatform {
     faults_[path] = std::move(faults);
   }
 
-  bool createEvent() override { return host_.createEvent(); }
-  void closeEvent() override { host_.closeEvent(); }
-  bool openInterfaceSet() override { return host_.openInterfaceSet(); }
-  InterfaceEntry interfaceAt(unsigned index) override { return host_.interfaceAt(index); }
-  void closeInterfaceSet() override { host_.closeInterfaceSet(); }
+  bool startLink() override { return host_.startLink(); }
+  bool listInterfaces(const InterfaceVisitor& visit) override {
+    return host_.listInterfaces(visit);
+  }
   PlatformHandle open(const std::string& path, OpenAccess access) override;
-  void closeHandle(PlatformHandle handle) override;
-  std::optional<HidIds> attributes(PlatformHandle handle) override;
-  PreparsedHandle getPreparsedData(PlatformHandle handle) override;
-  void freePreparsedData(PreparsedHandle data) override;
-  std::optional<std::uint16_t> featureReportByteLength(PreparsedHandle data) override;
+  void close(PlatformHandle handle) override;
+  std::optional<HidIds> ids(PlatformHandle handle) override;
+  std::optional<std::uint16_t> featureReportLength(PlatformHandle handle) override;
   bool setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
   bool getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
 
@@ -53,7 +50,6 @@ class SimulatedFaults : public HidPlatform {
   SimulatedHost& host_;
   std::map<std::string, ReaderFaults> faults_;
   std::map<PlatformHandle, std::string> handles_;
-  std::map<PreparsedHandle, std::string> preparsed_;
 };
 
 }  // namespace krv

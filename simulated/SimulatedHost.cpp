@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "device/DeviceLink.h"
 #include "device/FeatureReport.h"
-#include "device/USBIO.h"
 
 namespace krv {
 
@@ -13,7 +13,7 @@ SimulatedInterface& SimulatedHost::addReader(std::shared_ptr<ReaderModel> model,
   SimulatedInterface device;
   device.path = path;
   device.ids = {ReaderVendorId, ReaderProductId};
-  device.featureReportByteLength = kReaderReportLength;
+  device.featureReportLength = kReaderReportLength;
   device.reader = model ? std::move(model) : std::make_shared<ReaderModel>();
   return addInterface(std::move(device));
 }
@@ -104,55 +104,52 @@ SimulatedInterface* SimulatedHost::live(PlatformHandle handle) {
   return d && d->present ? d : nullptr;
 }
 
-bool SimulatedHost::createEvent() {
-  const bool injected = injectedFailure(HidCall::CreateEvent);
+bool SimulatedHost::startLink() {
+  // The event of an earlier connection goes first, as the system backends close theirs.
+  if (events_ > 0)
+    --events_;
+  const bool injected = injectedFailure(HidCall::StartLink);
   const bool ok = !eventFails && !injected;
-  record(HidCall::CreateEvent, ok);
+  record(HidCall::StartLink, ok);
   if (ok)
     ++events_;
   return ok;
 }
 
-void SimulatedHost::closeEvent() {
-  record(HidCall::CloseEvent, events_ > 0);
-  if (events_ > 0)
-    --events_;
-}
-
-bool SimulatedHost::openInterfaceSet() {
-  const bool injected = injectedFailure(HidCall::OpenInterfaceSet);
-  const bool ok = !interfaceSetFails && !injected;
-  record(HidCall::OpenInterfaceSet, ok);
-  enumerated_.clear();
+bool SimulatedHost::listInterfaces(const InterfaceVisitor& visit) {
+  const bool injected = injectedFailure(HidCall::ListInterfaces);
+  const bool ok = !listingFails && !injected;
+  record(HidCall::ListInterfaces, ok);
   if (!ok)
     return false;
+  // A snapshot, as the system takes one when its listing starts: an interface plugged in or out
+  // meanwhile shows only in the next listing.
+  std::vector<std::string> present;
   for (const SimulatedInterface& d : interfaces) {
     if (d.present)
-      enumerated_.push_back(d.path);
+      present.push_back(d.path);
   }
-  setOpen_ = true;
+  listing_ = true;
+  for (unsigned index = 0;; ++index) {
+    const bool pathFails = injectedFailure(HidCall::InterfaceAt);
+    if (index >= present.size()) {
+      record(HidCall::InterfaceAt, false).index = index;
+      break;
+    }
+    const SimulatedInterface* d = find(present[index]);
+    InterfaceEntry entry;
+    entry.kind = pathFails || (d && d->pathQueryFails) ? InterfaceEntry::Kind::Skip
+                                                       : InterfaceEntry::Kind::Path;
+    if (entry.kind == InterfaceEntry::Kind::Path)
+      entry.path = present[index];
+    record(HidCall::InterfaceAt, entry.kind == InterfaceEntry::Kind::Path, entry.path).index =
+        index;
+    if (visit(entry) == ListingStep::Stop)
+      break;
+  }
+  record(HidCall::ListingEnd, true);
+  listing_ = false;
   return true;
-}
-
-InterfaceEntry SimulatedHost::interfaceAt(unsigned index) {
-  const bool injected = injectedFailure(HidCall::InterfaceAt);
-  InterfaceEntry entry;
-  const bool exists = setOpen_ && index < enumerated_.size();
-  if (exists) {
-    const SimulatedInterface* d = find(enumerated_[index]);
-    const bool pathFails = injected || (d && d->pathQueryFails);
-    entry.kind = pathFails ? InterfaceEntry::Kind::Skip : InterfaceEntry::Kind::Path;
-    if (!pathFails)
-      entry.path = enumerated_[index];
-  }
-  record(HidCall::InterfaceAt, entry.kind == InterfaceEntry::Kind::Path, entry.path).index = index;
-  return entry;
-}
-
-void SimulatedHost::closeInterfaceSet() {
-  record(HidCall::CloseInterfaceSet, setOpen_);
-  setOpen_ = false;
-  enumerated_.clear();
 }
 
 PlatformHandle SimulatedHost::open(const std::string& path, OpenAccess access) {
@@ -169,59 +166,61 @@ PlatformHandle SimulatedHost::open(const std::string& path, OpenAccess access) {
   return handle;
 }
 
-void SimulatedHost::closeHandle(PlatformHandle handle) {
+void SimulatedHost::close(PlatformHandle handle) {
   const auto it = handles_.find(handle);
-  record(HidCall::CloseHandle, it != handles_.end(), it != handles_.end() ? it->second : "");
+  const std::string path = it != handles_.end() ? it->second : "";
+  record(HidCall::Close, it != handles_.end(), path);
   if (it != handles_.end())
     handles_.erase(it);
+  if (descriptors_.erase(handle) > 0)
+    record(HidCall::ReleaseDescriptor, true, path);
 }
 
-std::optional<HidIds> SimulatedHost::attributes(PlatformHandle handle) {
-  const bool injected = injectedFailure(HidCall::Attributes);
+std::optional<HidIds> SimulatedHost::ids(PlatformHandle handle) {
+  const bool injected = injectedFailure(HidCall::Ids);
   const SimulatedInterface* d = live(handle);
-  const bool ok = d && !d->attributesFail && !injected;
-  record(HidCall::Attributes, ok, d ? d->path : "");
+  const bool ok = d && !d->idsFail && !injected;
+  record(HidCall::Ids, ok, d ? d->path : "");
   if (!ok)
     return std::nullopt;
   return d->ids;
 }
 
-PreparsedHandle SimulatedHost::getPreparsedData(PlatformHandle handle) {
-  const bool injected = injectedFailure(HidCall::GetPreparsedData);
+std::optional<std::uint16_t> SimulatedHost::featureReportLength(PlatformHandle handle) {
+  if (!readDescriptor(handle))
+    return std::nullopt;
+  return readLength(handle);
+}
+
+bool SimulatedHost::readDescriptor(PlatformHandle handle) {
+  if (descriptors_.contains(handle))
+    return true;
+  const bool injected = injectedFailure(HidCall::ReadDescriptor);
   const SimulatedInterface* d = live(handle);
-  const bool ok = d && !d->preparsedDataFails && !injected;
-  record(HidCall::GetPreparsedData, ok, d ? d->path : "");
-  if (!ok)
-    return kNoPreparsedData;
-  const PreparsedHandle data = nextHandle_++;
-  preparsed_[data] = d->path;
-  return data;
+  const bool ok = d && !d->descriptorFails && !injected;
+  record(HidCall::ReadDescriptor, ok, d ? d->path : "");
+  if (ok)
+    descriptors_.insert(handle);
+  return ok;
 }
 
-void SimulatedHost::freePreparsedData(PreparsedHandle data) {
-  const auto it = preparsed_.find(data);
-  record(HidCall::FreePreparsedData, it != preparsed_.end(),
-         it != preparsed_.end() ? it->second : "");
-  if (it != preparsed_.end())
-    preparsed_.erase(it);
-}
-
-std::optional<std::uint16_t> SimulatedHost::featureReportByteLength(PreparsedHandle data) {
-  const bool injected = injectedFailure(HidCall::FeatureReportByteLength);
-  const auto it = preparsed_.find(data);
-  const SimulatedInterface* d = it == preparsed_.end() ? nullptr : find(it->second);
-  const bool ok = d && !d->capabilitiesFail && !injected;
-  record(HidCall::FeatureReportByteLength, ok, d ? d->path : "");
+std::optional<std::uint16_t> SimulatedHost::readLength(PlatformHandle handle) {
+  const bool injected = injectedFailure(HidCall::ReadLength);
+  const auto it = handles_.find(handle);
+  const SimulatedInterface* d =
+      it != handles_.end() && descriptors_.contains(handle) ? find(it->second) : nullptr;
+  const bool ok = d && !d->lengthFails && !injected;
+  record(HidCall::ReadLength, ok, d ? d->path : "");
   if (!ok)
     return std::nullopt;
-  return d->featureReportByteLength;
+  return d->featureReportLength;
 }
 
 bool SimulatedHost::setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) {
   const bool injected = injectedFailure(HidCall::SetFeature);
   SimulatedInterface* d = live(handle);
   // As on Windows, a report must be exactly the device's feature-report length.
-  bool ok = d && d->reader && length == d->featureReportByteLength && length > 0 &&
+  bool ok = d && d->reader && length == d->featureReportLength && length > 0 &&
             report[kReportIdByte] == 0 && !injected;
   if (ok)
     ok = d->reader->setReport(std::span<const std::uint8_t>(report + 1, length - 1));
@@ -233,7 +232,7 @@ bool SimulatedHost::setFeature(PlatformHandle handle, std::uint8_t* report, std:
 bool SimulatedHost::getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) {
   const bool injected = injectedFailure(HidCall::GetFeature);
   SimulatedInterface* d = live(handle);
-  const bool ok = d && d->reader && length == d->featureReportByteLength && length > 0 && !injected;
+  const bool ok = d && d->reader && length == d->featureReportLength && length > 0 && !injected;
   if (ok) {
     const std::vector<std::uint8_t> reply = d->reader->getReport();
     report[kReportIdByte] = 0;

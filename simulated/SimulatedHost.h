@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,22 @@
 
 namespace krv {
 
-// Every platform call the simulated host answers, for the call log and for failure injection.
+// Every step the simulated host takes for the platform calls, for the call log and for failure
+// injection. A listing is three kinds of step: it starts, looks up each index in turn (the last
+// look-up finding none, unless the listener stopped it before), and ends. The report length is
+// two: the interface's report descriptor is read and held (as Windows holds the preparsed data),
+// then the length is read from it; the descriptor is let go when its interface is closed.
 enum class HidCall {
-  CreateEvent,
-  CloseEvent,
-  OpenInterfaceSet,
+  StartLink,
+  ListInterfaces,
   InterfaceAt,
-  CloseInterfaceSet,
+  ListingEnd,
   Open,
-  CloseHandle,
-  Attributes,
-  GetPreparsedData,
-  FreePreparsedData,
-  FeatureReportByteLength,
+  Close,
+  Ids,
+  ReadDescriptor,
+  ReadLength,
+  ReleaseDescriptor,
   SetFeature,
   GetFeature,
 };
@@ -47,17 +51,17 @@ struct SimulatedInterface {
   bool pathQueryFails = false;  // the path query fails without asking for a buffer
   bool opensReadWrite = true;
   bool opensWithoutAccess = true;
-  bool attributesFail = false;
-  bool preparsedDataFails = false;
-  bool capabilitiesFail = false;
-  std::uint16_t featureReportByteLength = 0;
+  bool idsFail = false;
+  bool descriptorFails = false;  // its report descriptor cannot be read
+  bool lengthFails = false;      // the descriptor is read, but no report length comes of it
+  std::uint16_t featureReportLength = 0;
   std::shared_ptr<ReaderModel> reader;  // set only on the reader's interface
 };
 
 // A fake host: a list of HID interfaces, the reader among them or not, behind the platform
-// interface. Every call is logged; any call can be made to fail; interfaces can be unplugged and
-// plugged back; handles, preparsed data, the interface set and the event are accounted for, so a
-// test can see that nothing was leaked.
+// interface. Every step is logged; any kind of step can be made to fail; interfaces can be
+// unplugged and plugged back; handles, held descriptors, the listing and the event are accounted
+// for, so a test can see that nothing was leaked.
 class SimulatedHost : public HidPlatform {
  public:
   static constexpr const char* kReaderPath = "sim:reader";
@@ -75,10 +79,10 @@ class SimulatedHost : public HidPlatform {
   void unplug(const std::string& path = kReaderPath);
   void plug(const std::string& path = kReaderPath);
 
-  // The n-th call of that kind from now on (1 = the next one) fails.
+  // The n-th step of that kind from now on (1 = the next one) fails.
   void failNth(HidCall call, unsigned n);
   bool eventFails = false;
-  bool interfaceSetFails = false;
+  bool listingFails = false;
 
   const std::vector<HidCallRecord>& log() const { return log_; }
   std::size_t count(HidCall call) const;
@@ -88,41 +92,41 @@ class SimulatedHost : public HidPlatform {
   std::size_t openHandles() const { return handles_.size(); }
   // The paths of the interfaces a program holds open, once each.
   std::vector<std::string> openPaths() const;
-  std::size_t heldPreparsedData() const { return preparsed_.size(); }
-  bool interfaceSetOpen() const { return setOpen_; }
+  std::size_t heldDescriptors() const { return descriptors_.size(); }
+  bool listingOpen() const { return listing_; }
   int eventsOpen() const { return events_; }
 
   std::vector<SimulatedInterface> interfaces;
 
   // HidPlatform
-  bool createEvent() override;
-  void closeEvent() override;
-  bool openInterfaceSet() override;
-  InterfaceEntry interfaceAt(unsigned index) override;
-  void closeInterfaceSet() override;
+  bool startLink() override;
+  bool listInterfaces(const InterfaceVisitor& visit) override;
   PlatformHandle open(const std::string& path, OpenAccess access) override;
-  void closeHandle(PlatformHandle handle) override;
-  std::optional<HidIds> attributes(PlatformHandle handle) override;
-  PreparsedHandle getPreparsedData(PlatformHandle handle) override;
-  void freePreparsedData(PreparsedHandle data) override;
-  std::optional<std::uint16_t> featureReportByteLength(PreparsedHandle data) override;
+  void close(PlatformHandle handle) override;
+  std::optional<HidIds> ids(PlatformHandle handle) override;
+  // ReadDescriptor, then ReadLength when the descriptor could be had.
+  std::optional<std::uint16_t> featureReportLength(PlatformHandle handle) override;
   bool setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
   bool getFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override;
 
+  // The two steps of featureReportLength, apart so that the faults of single readers can come
+  // between them. A descriptor already held is not read again.
+  bool readDescriptor(PlatformHandle handle);
+  std::optional<std::uint16_t> readLength(PlatformHandle handle);
+
  private:
-  // Logs the call and says whether an injected failure takes it.
+  // Counts the step and says whether an injected failure takes it.
   bool injectedFailure(HidCall call);
   HidCallRecord& record(HidCall call, bool ok, const std::string& path = {});
   // The interface behind a handle while it is plugged in; null otherwise.
   SimulatedInterface* live(PlatformHandle handle);
 
   std::vector<HidCallRecord> log_;
-  std::map<HidCall, std::vector<unsigned>> failures_;  // countdowns per kind of call
-  std::vector<std::string> enumerated_;                // snapshot of the open interface set
+  std::map<HidCall, std::vector<unsigned>> failures_;  // countdowns per kind of step
   std::map<PlatformHandle, std::string> handles_;
-  std::map<PreparsedHandle, std::string> preparsed_;
+  std::set<PlatformHandle> descriptors_;  // the handles whose descriptor is held
   PlatformHandle nextHandle_ = 100;
-  bool setOpen_ = false;
+  bool listing_ = false;
   int events_ = 0;
 };
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <system_error>
 
+#include "device/DeviceLink.h"
 #include "device/FeatureReport.h"
-#include "device/USBIO.h"
 #include "files/FileBytes.h"
 #include "files/FileLock.h"
 #include "notation/CodePage.h"
@@ -30,15 +30,18 @@ struct StateError {
   throw StateError{where, what};
 }
 
+// The names a state file gives the calls that can fail. They are the file's and its users', and
+// stay as they were written when the host still made each Windows call on its own: the event,
+// the interface set, the attributes, the preparsed data and the capabilities.
 const std::map<std::string, HidCall, std::less<>>& CallNames() {
   static const std::map<std::string, HidCall, std::less<>> names = {
-      {"CreateEvent", HidCall::CreateEvent},
-      {"OpenInterfaceSet", HidCall::OpenInterfaceSet},
+      {"CreateEvent", HidCall::StartLink},
+      {"OpenInterfaceSet", HidCall::ListInterfaces},
       {"InterfaceAt", HidCall::InterfaceAt},
       {"Open", HidCall::Open},
-      {"Attributes", HidCall::Attributes},
-      {"GetPreparsedData", HidCall::GetPreparsedData},
-      {"FeatureReportByteLength", HidCall::FeatureReportByteLength},
+      {"Attributes", HidCall::Ids},
+      {"GetPreparsedData", HidCall::ReadDescriptor},
+      {"FeatureReportByteLength", HidCall::ReadLength},
       {"SetFeature", HidCall::SetFeature},
       {"GetFeature", HidCall::GetFeature},
   };
@@ -49,9 +52,9 @@ const std::map<std::string, HidCall, std::less<>>& CallNames() {
 bool IsReaderCall(HidCall call) {
   switch (call) {
     case HidCall::Open:
-    case HidCall::Attributes:
-    case HidCall::GetPreparsedData:
-    case HidCall::FeatureReportByteLength:
+    case HidCall::Ids:
+    case HidCall::ReadDescriptor:
+    case HidCall::ReadLength:
     case HidCall::SetFeature:
     case HidCall::GetFeature:
       return true;
@@ -196,7 +199,7 @@ void ApplyAccess(SimulatedState::Access access, SimulatedInterface& device) {
       device.opensWithoutAccess = false;
       break;
     case SimulatedState::Access::Failing:
-      device.preparsedDataFails = true;
+      device.descriptorFails = true;
       break;
   }
 }
@@ -439,7 +442,7 @@ void SimulatedState::Build() {
                     ParseCard(r, where)};
     SimulatedInterface& device = host_.addReader(ParseMemory(r, where), path);
     if (r.contains("reportLength"))
-      device.featureReportByteLength =
+      device.featureReportLength =
           static_cast<std::uint16_t>(Count(r["reportLength"], where + ".reportLength", 0x3FFF));
     ApplyAccess(entry.access, device);
     device.present = Flag(r, "present", true, where) && entry.plugAtPoll.empty();

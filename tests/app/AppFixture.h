@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "files/UserStore.h"
 #include "settings/SettingFile.h"
 #include "simulated/SimulatedHost.h"
@@ -129,7 +129,7 @@ class AppTest : public ::testing::Test {
 
   SimulatedHost host;
   RecordingPauser pauser;
-  USBIO usb{host, pauser};
+  DeviceLink usb{host, pauser};
   ScriptedPrompter prompter;
   QTemporaryDir temp;
   std::unique_ptr<UserStore> store;

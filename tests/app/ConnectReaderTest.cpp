@@ -66,7 +66,7 @@ TEST_F(ConnectTest, StartUpWithoutTheReaderWarnsAndLeavesOnlyConnectEnabled) {
   }
   EXPECT_FALSE(Find(QStringLiteral("Command13"))->isEnabled());
   EXPECT_FALSE(usb.IsReaderOpen());
-  EXPECT_EQ(usb.FeatureReportByteLength(), 0);
+  EXPECT_EQ(usb.FeatureReportLength(), 0);
 }
 
 TEST_F(ConnectTest, StartUpWithTheReaderShowsItsFirmwareAndEnablesTheWindow) {
@@ -92,7 +92,7 @@ TEST_F(ConnectTest, TheStartUpConnectRunsOnce) {
   StartUp();
   RunEventsFor(300);
   EXPECT_FALSE(StartUpTimer()->isActive());
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
 }
 
 TEST_F(ConnectTest, EachInterfaceBeforeTheReaderCostsOneSecond) {
@@ -130,7 +130,7 @@ TEST_P(FirmwareQueryFailureTest, EmptiesTheBoxAndClosesTheConnection) {
   EXPECT_TRUE(Find(QStringLiteral("uxRestoreMsrSettings"))->isEnabled());
   EXPECT_FALSE(usb.IsReaderOpen());
   EXPECT_EQ(host.openHandles(), 0u);
-  EXPECT_EQ(host.heldPreparsedData(), 0u);
+  EXPECT_EQ(host.heldDescriptors(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetOrGet, FirmwareQueryFailureTest,
@@ -153,13 +153,13 @@ TEST_F(ConnectTest, ConnectWhileConnectedReleasesTheOldHandleAndSearchesOnce) {
     return std::find_if(log.begin(), log.end(),
                         [&](const HidCallRecord& r) { return r.call == call; });
   };
-  ASSERT_NE(firstOf(HidCall::CloseHandle), log.end());
-  EXPECT_LT(firstOf(HidCall::CloseHandle), firstOf(HidCall::OpenInterfaceSet));
-  EXPECT_LT(firstOf(HidCall::FreePreparsedData), firstOf(HidCall::OpenInterfaceSet));
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  ASSERT_NE(firstOf(HidCall::Close), log.end());
+  EXPECT_LT(firstOf(HidCall::Close), firstOf(HidCall::ListInterfaces));
+  EXPECT_LT(firstOf(HidCall::ReleaseDescriptor), firstOf(HidCall::ListInterfaces));
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
   EXPECT_EQ(pauser.waits, kOneSecondEach(1));
   EXPECT_EQ(host.openHandles(), 1u);
-  EXPECT_EQ(host.heldPreparsedData(), 1u);
+  EXPECT_EQ(host.heldDescriptors(), 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), "Device Found\n");
   EXPECT_EQ(Text(QStringLiteral("txtFirmware")), "3.0");
   EXPECT_TRUE(prompter.asked.empty());
@@ -200,7 +200,7 @@ TEST_F(ConnectTest, ALinkWithoutItsEventReportsNoReaderEvenWhenOneIsThere) {
 
   EXPECT_EQ(prompter.asked.size(), 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), "Device not found\n");
-  EXPECT_EQ(usb.FeatureReportByteLength(), 0);
+  EXPECT_EQ(usb.FeatureReportLength(), 0);
   EXPECT_EQ(host.openHandles(), 0u) << "an open handle would keep later commands from searching";
   EXPECT_FALSE(usb.IsReaderOpen());
 }
@@ -226,7 +226,7 @@ TEST_P(ClickDuringSearchTest, DoesNotStartAnotherCommand) {
 
   StartUp();
 
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
   EXPECT_EQ(pauser.waits, kOneSecondEach(3));
   EXPECT_EQ(Text(QStringLiteral("info")), "Device Found\n");
   EXPECT_TRUE(window->isVisible());
@@ -255,7 +255,7 @@ TEST_F(ConnectTest, TheTimerTickDuringAClickedConnectIsIgnored) {
   EXPECT_FALSE(first) << "the timer came due inside the search";
   EXPECT_FALSE(StartUpTimer()->isActive());
   RunEventsFor(150);
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
 }
 
 TEST_F(ConnectTest, ClosingTheWindowDuringTheSearchEndsItAfterwards) {
@@ -309,7 +309,7 @@ class DeviceNotFoundTest : public AppTest {
         "state.json", std::vector<std::uint8_t>(stateJson.begin(), stateJson.end()), problem);
     ASSERT_NE(state, nullptr) << problem;
     directory = std::make_unique<WatchedDirectory>(*state);
-    stateUsb = std::make_unique<USBIO>(state->platform(), pauser);
+    stateUsb = std::make_unique<DeviceLink>(state->platform(), pauser);
     stateUsb->InitDeviceLink();
     window = std::make_unique<MainWindow>(*stateUsb, prompter, *store, ProgramFolder());
     window->SetReaderDirectory(directory.get());
@@ -319,7 +319,7 @@ class DeviceNotFoundTest : public AppTest {
 
   std::unique_ptr<SimulatedState> state;
   std::unique_ptr<WatchedDirectory> directory;
-  std::unique_ptr<USBIO> stateUsb;
+  std::unique_ptr<DeviceLink> stateUsb;
 };
 
 constexpr const char* kNotFound =

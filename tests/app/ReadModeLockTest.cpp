@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/ReadModeLock.h"
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "files/FileBytes.h"
 #include "files/UserStore.h"
 #include "jis2lock/Pbkdf2.h"
@@ -46,7 +46,7 @@ class ReadModeLockTest : public ::testing::Test {
   QTemporaryDir temp;
   SimulatedHost host;
   RecordingPauser pauser;
-  USBIO usb{host, pauser};
+  DeviceLink usb{host, pauser};
   ScriptedPrompter prompter;
   MemoryPasswordEntry entry;
   ReadModeLock lock{nullptr, prompter, entry};

@@ -161,7 +161,7 @@ TEST_F(ReaderCommandsTest, RestoreThatFailsAnywhereLeavesTheWindowAsItWas) {
 
     host.clearLog();
     Click(QStringLiteral("uxRestoreMsrSettings"));
-    EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u) << "searched again";
+    EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u) << "searched again";
     EXPECT_EQ(Text(QStringLiteral("tk1_prefix_01")), QStringLiteral("from the reader"));
     EXPECT_EQ(Text(QStringLiteral("package_prefix_01")), QString());
     EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("finished the Restore.\n"));
@@ -422,7 +422,7 @@ TEST_F(ReaderCommandsTest, CommandsAreHeldOffWhileALayoutFileIsRead) {
   });
   Click(QStringLiteral("DownLanguage"));
   EXPECT_EQ(clicks, 1) << "the clicks came in during the read";
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 0u) << "no connect ran";
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 0u) << "no connect ran";
   EXPECT_EQ(host.count(HidCall::GetFeature), 0u) << "no restore ran";
   EXPECT_EQ(host.count(HidCall::SetFeature), 4u);
 }

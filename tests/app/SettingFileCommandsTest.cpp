@@ -273,13 +273,13 @@ TEST_F(SettingFileCommandsTest, TheStartUpConnectWaitsForTheLoadsMessageBox) {
   int searchesDuringTheBox = -1;
   prompter.whileShown = [&] {
     RunEventsFor(300);  // the operator reads the box; the timer comes due meanwhile
-    searchesDuringTheBox = static_cast<int>(host.count(HidCall::OpenInterfaceSet));
+    searchesDuringTheBox = static_cast<int>(host.count(HidCall::ListInterfaces));
   };
   Open();
   prompter.whileShown = nullptr;
   EXPECT_EQ(searchesDuringTheBox, 0);
   RunEventsWhile([this] { return StartUpTimer()->isActive(); });
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
   EXPECT_EQ(Text(QStringLiteral("info")), QStringLiteral("Device Found\n"));
 }
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "app/MainWindow.h"
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "files/UserStore.h"
 #include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   if (withReader)
     host.addReader().reader->firmware = "KRV 1.00";
   krv::test::RecordingPauser pauser;
-  krv::USBIO usb(host, pauser);
+  krv::DeviceLink usb(host, pauser);
   usb.InitDeviceLink();
   krv::test::ScriptedPrompter prompter;
   QTemporaryDir temp;

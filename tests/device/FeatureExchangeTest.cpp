@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 
@@ -19,15 +19,15 @@ class FeatureExchangeTest : public ::testing::Test {
 
   SimulatedHost host;
   test::RecordingPauser pauser;
-  USBIO usb{host, pauser};
+  DeviceLink usb{host, pauser};
 };
 
 TEST_F(FeatureExchangeTest, EnsureReaderOpenSearchesOnlyWhenClosed) {
   host.addReader();
   EXPECT_TRUE(usb.EnsureReaderOpen());
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
   EXPECT_TRUE(usb.EnsureReaderOpen());
-  EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), 1u);
+  EXPECT_EQ(host.count(HidCall::ListInterfaces), 1u);
 }
 
 TEST_F(FeatureExchangeTest, EnsureReaderOpenWithoutReaderMakesNoFeatureCall) {
@@ -37,7 +37,7 @@ TEST_F(FeatureExchangeTest, EnsureReaderOpenWithoutReaderMakesNoFeatureCall) {
 }
 
 TEST_F(FeatureExchangeTest, EnsureReaderOpenRefusesAReaderWithoutFeatureReports) {
-  host.addReader().featureReportByteLength = 0;
+  host.addReader().featureReportLength = 0;
   EXPECT_FALSE(usb.EnsureReaderOpen());
 }
 
@@ -71,7 +71,7 @@ TEST_F(FeatureExchangeTest, FirmwareTextOfEveryLength) {
                              "B\x1b[2J"}}) {
     SimulatedHost h;
     h.addReader().reader->firmware = c.firmware;
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     link.OpenReader();
     std::string version = "old";
@@ -85,14 +85,14 @@ TEST_F(FeatureExchangeTest, FirmwareQueryWhileClosedOpensNothing) {
   std::string version = "kept";
   EXPECT_FALSE(usb.ReadFirmwareVersion(version));
   EXPECT_EQ(version, "kept");
-  EXPECT_EQ(host.log().size(), host.count(HidCall::CreateEvent)) << "no call but the event's";
+  EXPECT_EQ(host.log().size(), host.count(HidCall::StartLink)) << "no call but the event's";
 }
 
 TEST_F(FeatureExchangeTest, FailedFirmwareExchangeClosesTheConnectionAndKeepsTheText) {
   for (const HidCall failing : {HidCall::SetFeature, HidCall::GetFeature}) {
     SimulatedHost h;
     h.addReader();
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     link.OpenReader();
     h.failNth(failing, 1);
@@ -101,7 +101,7 @@ TEST_F(FeatureExchangeTest, FailedFirmwareExchangeClosesTheConnectionAndKeepsThe
     EXPECT_EQ(version, "kept");
     EXPECT_FALSE(link.IsReaderOpen());
     EXPECT_EQ(h.openHandles(), 0u);
-    EXPECT_EQ(h.heldPreparsedData(), 0u);
+    EXPECT_EQ(h.heldDescriptors(), 0u);
     EXPECT_EQ(h.count(HidCall::GetFeature), failing == HidCall::GetFeature ? 1u : 0u);
   }
 }
@@ -128,9 +128,9 @@ TEST_F(FeatureExchangeTest, AnyReportLengthIsHandledWithinTheBuffer) {
        {1u, 2u, 3u, 4u, 19u, 64u, 130u, 131u, 132u, 133u, 200u, 4096u, 65535u}) {
     SCOPED_TRACE(length);
     SimulatedHost h;
-    h.addReader().featureReportByteLength = static_cast<std::uint16_t>(length);
+    h.addReader().featureReportLength = static_cast<std::uint16_t>(length);
     h.reader()->firmware = std::string(200, 'x');
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     ASSERT_TRUE(link.EnsureReaderOpen());
     std::string version;

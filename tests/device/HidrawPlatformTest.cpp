@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "device/DeviceLink.h"
 #include "device/HidrawPlatform.h"
-#include "device/USBIO.h"
 #include "tests/support/RecordingPauser.h"
 
 namespace krv {
@@ -37,15 +40,25 @@ TEST_F(HidrawPlatformTest, NodesAreListedInTheOrderOfTheirNumbers) {
             (std::vector<std::string>{"hidraw0", "hidraw2", "hidraw10"}));
 }
 
+// Every path the listing shows, in order, until the visitor stops it after `stopAfter` of them.
+std::vector<std::string> Listed(HidrawPlatform& platform, std::size_t stopAfter = SIZE_MAX) {
+  std::vector<std::string> paths;
+  EXPECT_TRUE(platform.listInterfaces([&](const InterfaceEntry& entry) {
+    EXPECT_EQ(entry.kind, InterfaceEntry::Kind::Path);
+    paths.push_back(entry.path);
+    return paths.size() == stopAfter ? ListingStep::Stop : ListingStep::Next;
+  }));
+  return paths;
+}
+
 TEST_F(HidrawPlatformTest, EnumerationGivesDevicePathsThenEnds) {
   node("hidraw3");
   node("hidraw1");
   HidrawPlatform platform((root / "class").string(), (root / "dev").string());
-  ASSERT_TRUE(platform.openInterfaceSet());
-  EXPECT_EQ(platform.interfaceAt(0).path, (root / "dev" / "hidraw1").string());
-  EXPECT_EQ(platform.interfaceAt(1).path, (root / "dev" / "hidraw3").string());
-  EXPECT_EQ(platform.interfaceAt(2).kind, InterfaceEntry::Kind::End);
-  platform.closeInterfaceSet();
+  EXPECT_EQ(Listed(platform), (std::vector<std::string>{(root / "dev" / "hidraw1").string(),
+                                                        (root / "dev" / "hidraw3").string()}));
+  EXPECT_EQ(Listed(platform, 1), (std::vector<std::string>{(root / "dev" / "hidraw1").string()}))
+      << "a listing stopped by its visitor shows no more";
 }
 
 // Nodes that are not HID devices (here: plain files) open but answer no HID ioctl: the search
@@ -56,7 +69,7 @@ TEST_F(HidrawPlatformTest, SearchOverNodesThatAreNotReadersFindsNothing) {
   std::ofstream(root / "dev" / "hidraw0") << "not a device";
   HidrawPlatform platform((root / "class").string(), (root / "dev").string());
   test::RecordingPauser pauser;
-  USBIO usb(platform, pauser);
+  DeviceLink usb(platform, pauser);
   usb.InitDeviceLink();
   EXPECT_EQ(usb.ErrorText(), "");
   usb.OpenReader();
@@ -100,8 +113,7 @@ TEST_F(HidrawPlatformTest, AReportMovedInPartIsAFailedExchange) {
 
 TEST_F(HidrawPlatformTest, MissingClassFolderIsAnEmptySet) {
   HidrawPlatform platform((root / "absent").string(), (root / "dev").string());
-  ASSERT_TRUE(platform.openInterfaceSet());
-  EXPECT_EQ(platform.interfaceAt(0).kind, InterfaceEntry::Kind::End);
+  EXPECT_TRUE(Listed(platform).empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 
@@ -20,14 +20,14 @@ class ReaderSearchTest : public ::testing::Test {
   }
   void expectNothingHeldButTheReader() const {
     EXPECT_EQ(host.openHandles(), usb.IsReaderOpen() ? 1u : 0u);
-    EXPECT_EQ(host.heldPreparsedData(), usb.IsReaderOpen() ? 1u : 0u);
-    EXPECT_FALSE(host.interfaceSetOpen());
-    EXPECT_EQ(host.count(HidCall::OpenInterfaceSet), host.count(HidCall::CloseInterfaceSet));
+    EXPECT_EQ(host.heldDescriptors(), usb.IsReaderOpen() ? 1u : 0u);
+    EXPECT_FALSE(host.listingOpen());
+    EXPECT_EQ(host.count(HidCall::ListInterfaces), host.count(HidCall::ListingEnd));
   }
 
   SimulatedHost host;
   test::RecordingPauser pauser;
-  USBIO usb{host, pauser};
+  DeviceLink usb{host, pauser};
 };
 
 TEST_F(ReaderSearchTest, NoInterfacesEndsAtIndexZeroWithoutWaiting) {
@@ -46,7 +46,7 @@ TEST_F(ReaderSearchTest, ReaderFourthIsFoundAfterOneWaitPerInterfaceInEnumeratio
   usb.OpenReader();
 
   ASSERT_TRUE(usb.IsReaderOpen());
-  EXPECT_EQ(usb.FeatureReportByteLength(), kReaderReportLength);
+  EXPECT_EQ(usb.FeatureReportLength(), kReaderReportLength);
   EXPECT_EQ(pauser.waits, (std::vector<unsigned>{1000, 1000, 1000, 1000}));
   const std::vector<std::pair<std::string, OpenAccess>> expected = {
       {"sim:0", OpenAccess::ReadWrite},
@@ -54,7 +54,7 @@ TEST_F(ReaderSearchTest, ReaderFourthIsFoundAfterOneWaitPerInterfaceInEnumeratio
       {"sim:2", OpenAccess::ReadWrite},
       {SimulatedHost::kReaderPath, OpenAccess::ReadWrite}};
   EXPECT_EQ(opens(), expected) << "the interface after the reader is never opened";
-  EXPECT_EQ(host.count(HidCall::CloseHandle), 3u);
+  EXPECT_EQ(host.count(HidCall::Close), 3u);
   expectNothingHeldButTheReader();
 }
 
@@ -119,15 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"CannotBeOpenedAtAll",
                    [](SimulatedInterface& d) { d.opensReadWrite = d.opensWithoutAccess = false; },
                    2},
-        RejectCase{"AttributesFail", [](SimulatedInterface& d) { d.attributesFail = true; }, 1},
+        RejectCase{"AttributesFail", [](SimulatedInterface& d) { d.idsFail = true; }, 1},
         RejectCase{"OtherVendorSameProduct",
                    [](SimulatedInterface& d) { d.ids.vendorId ^= 0x0101; }, 1},
         RejectCase{"SameVendorOtherProduct",
                    [](SimulatedInterface& d) { d.ids.productId = 0x001C; }, 1},
-        RejectCase{"PreparsedDataFails", [](SimulatedInterface& d) { d.preparsedDataFails = true; },
+        RejectCase{"PreparsedDataFails", [](SimulatedInterface& d) { d.descriptorFails = true; },
                    1},
-        RejectCase{"CapabilitiesFail", [](SimulatedInterface& d) { d.capabilitiesFail = true; },
-                   1}),
+        RejectCase{"CapabilitiesFail", [](SimulatedInterface& d) { d.lengthFails = true; }, 1}),
     [](const ::testing::TestParamInfo<RejectCase>& param) { return param.param.name; });
 
 TEST_F(ReaderSearchTest, FirstOfTwoReadersIsTaken) {
@@ -139,13 +138,46 @@ TEST_F(ReaderSearchTest, FirstOfTwoReadersIsTaken) {
   EXPECT_EQ(opens()[0].first, "sim:one");
 }
 
+// A client that has chosen the reader already: the search lists nothing and opens that path
+// alone, with the same pause, fallback and checks as in a listing.
+TEST_F(ReaderSearchTest, SearchOnlyExaminesThatPathAndListsNothing) {
+  host.addOtherDevices(1);
+  host.addReader(nullptr, "sim:one").opensReadWrite = false;
+  host.addReader(nullptr, "sim:two");
+  struct Case {
+    const char* path;
+    bool found;
+    bool fallback;  // the open without access was tried too
+  };
+  // The reader, opened only without access; another device; a path no device has.
+  for (const Case c :
+       {Case{"sim:one", true, true}, Case{"sim:0", false, false}, Case{"sim:gone", false, true}}) {
+    SCOPED_TRACE(c.path);
+    host.clearLog();
+    pauser.waits.clear();
+    DeviceLink link{host, pauser};
+    link.SearchOnly(c.path);
+    link.InitDeviceLink();
+    link.OpenReader();
+    EXPECT_EQ(link.IsReaderOpen(), c.found);
+    EXPECT_EQ(host.count(HidCall::ListInterfaces), 0u);
+    std::vector<std::pair<std::string, OpenAccess>> expected = {{c.path, OpenAccess::ReadWrite}};
+    if (c.fallback)
+      expected.emplace_back(c.path, OpenAccess::None);
+    EXPECT_EQ(opens(), expected);
+    EXPECT_EQ(pauser.waits, std::vector<unsigned>{1000});
+    EXPECT_EQ(host.openHandles(), c.found ? 1u : 0u);
+    link.CloseReader();
+  }
+}
+
 TEST_F(ReaderSearchTest, FailedInterfaceSetEndsTheSearchAtOnce) {
   host.addReader();
-  host.interfaceSetFails = true;
+  host.listingFails = true;
   usb.OpenReader();
   EXPECT_FALSE(usb.IsReaderOpen());
   EXPECT_EQ(host.count(HidCall::InterfaceAt), 0u);
-  EXPECT_EQ(host.count(HidCall::CloseInterfaceSet), 0u) << "no set was made, none to destroy";
+  EXPECT_EQ(host.count(HidCall::ListingEnd), 0u) << "no set was made, none to destroy";
 }
 
 TEST_F(ReaderSearchTest, NoReaderLeavesEverythingReleased) {
@@ -164,7 +196,7 @@ TEST_F(ReaderSearchTest, InitDeviceLinkReleasesAnOpenReaderAndRemakesTheEvent) {
   usb.InitDeviceLink();
   EXPECT_FALSE(usb.IsReaderOpen());
   EXPECT_EQ(host.openHandles(), 0u);
-  EXPECT_EQ(host.heldPreparsedData(), 0u);
+  EXPECT_EQ(host.heldDescriptors(), 0u);
   EXPECT_EQ(host.eventsOpen(), 1);
   EXPECT_EQ(usb.ErrorText(), "");
 }

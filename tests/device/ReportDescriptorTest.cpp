@@ -16,7 +16,7 @@ struct DescriptorCase {
 class ReportDescriptorTest : public ::testing::TestWithParam<DescriptorCase> {};
 
 TEST_P(ReportDescriptorTest, CountsTheFeatureReportAsWindowsDoes) {
-  EXPECT_EQ(FeatureReportByteLength(GetParam().descriptor), GetParam().length);
+  EXPECT_EQ(FeatureReportLength(GetParam().descriptor), GetParam().length);
 }
 
 INSTANTIATE_TEST_SUITE_P(

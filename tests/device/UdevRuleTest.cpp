@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 
 namespace krv {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "device/WindowsHidPlatform.h"
 
 namespace {
@@ -30,37 +30,31 @@ class ObservedPlatform : public krv::HidPlatform {
   int opened = 0;
   std::vector<krv::HidIds> idsSeen;
 
-  bool createEvent() override { return real_.createEvent(); }
-  void closeEvent() override { real_.closeEvent(); }
-  bool openInterfaceSet() override { return real_.openInterfaceSet(); }
-  krv::InterfaceEntry interfaceAt(unsigned index) override {
-    krv::InterfaceEntry entry = real_.interfaceAt(index);
-    if (entry.kind == krv::InterfaceEntry::Kind::Path)
-      ++examined;
-    if (entry.kind == krv::InterfaceEntry::Kind::Skip)
-      ++skipped;
-    return entry;
+  bool startLink() override { return real_.startLink(); }
+  bool listInterfaces(const krv::InterfaceVisitor& visit) override {
+    return real_.listInterfaces([&](const krv::InterfaceEntry& entry) {
+      if (entry.kind == krv::InterfaceEntry::Kind::Path)
+        ++examined;
+      if (entry.kind == krv::InterfaceEntry::Kind::Skip)
+        ++skipped;
+      return visit(entry);
+    });
   }
-  void closeInterfaceSet() override { real_.closeInterfaceSet(); }
   krv::PlatformHandle open(const std::string& path, krv::OpenAccess access) override {
     const krv::PlatformHandle handle = real_.open(path, access);
     if (handle != krv::kNoHandle)
       ++opened;
     return handle;
   }
-  void closeHandle(krv::PlatformHandle handle) override { real_.closeHandle(handle); }
-  std::optional<krv::HidIds> attributes(krv::PlatformHandle handle) override {
-    std::optional<krv::HidIds> ids = real_.attributes(handle);
+  void close(krv::PlatformHandle handle) override { real_.close(handle); }
+  std::optional<krv::HidIds> ids(krv::PlatformHandle handle) override {
+    std::optional<krv::HidIds> ids = real_.ids(handle);
     if (ids)
       idsSeen.push_back(*ids);
     return ids;
   }
-  krv::PreparsedHandle getPreparsedData(krv::PlatformHandle handle) override {
-    return real_.getPreparsedData(handle);
-  }
-  void freePreparsedData(krv::PreparsedHandle data) override { real_.freePreparsedData(data); }
-  std::optional<std::uint16_t> featureReportByteLength(krv::PreparsedHandle data) override {
-    return real_.featureReportByteLength(data);
+  std::optional<std::uint16_t> featureReportLength(krv::PlatformHandle handle) override {
+    return real_.featureReportLength(handle);
   }
   bool setFeature(krv::PlatformHandle handle, std::uint8_t* report, std::size_t length) override {
     return real_.setFeature(handle, report, length);
@@ -107,7 +101,7 @@ int main() {
 
   ObservedPlatform platform(windows);
   CountingPauser pauser;
-  krv::USBIO link(platform, pauser);
+  krv::DeviceLink link(platform, pauser);
   link.InitDeviceLink();
   if (!link.ErrorText().empty()) {
     std::printf("Wine search smoke: %s\n", link.ErrorText().c_str());

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceLink.h"
 #include "device/HidrawPlatform.h"
-#include "device/USBIO.h"
 #include "settings/ReaderConfig.h"
 #include "settings/StringSettings.h"
 #include "settings/UpdateRestore.h"
@@ -280,8 +280,8 @@ class EndToEnd {
     Expect(usb_.IsReaderOpen(), "the search did not find the reader at " + readerNode_);
     Expect(platform_.opened.size() >= 2 && platform_.opened.back() == readerNode_,
            "the search was to pass over another HID device before the reader at " + readerNode_);
-    Expect(usb_.FeatureReportByteLength() == kReaderReportLength,
-           "feature report length " + std::to_string(usb_.FeatureReportByteLength()));
+    Expect(usb_.FeatureReportLength() == kReaderReportLength,
+           "feature report length " + std::to_string(usb_.FeatureReportLength()));
     std::printf("e2e: reader at %s, found after %zu HID device(s)\n", readerNode_.c_str(),
                 platform_.opened.size() - 1);
   }
@@ -424,7 +424,7 @@ class EndToEnd {
   HidrawPlatform hidraw_;
   RecordingPlatform platform_{hidraw_};
   SleepingPauser pauser_;
-  USBIO usb_{platform_, pauser_};
+  DeviceLink usb_{platform_, pauser_};
   DistinctiveSettings settings_;
   std::string readerNode_;
   std::size_t journalMark_ = 0;

@@ -36,30 +36,21 @@ class RecordingPlatform : public HidPlatform {
     searches = 0;
   }
 
-  bool createEvent() override { return real_.createEvent(); }
-  void closeEvent() override { real_.closeEvent(); }
-  bool openInterfaceSet() override {
+  bool startLink() override { return real_.startLink(); }
+  bool listInterfaces(const InterfaceVisitor& visit) override {
     ++searches;
-    return real_.openInterfaceSet();
+    return real_.listInterfaces(visit);
   }
-  InterfaceEntry interfaceAt(unsigned index) override { return real_.interfaceAt(index); }
-  void closeInterfaceSet() override { real_.closeInterfaceSet(); }
   PlatformHandle open(const std::string& path, OpenAccess access) override {
     const PlatformHandle handle = real_.open(path, access);
     if (handle != kNoHandle)
       opened.push_back(path);
     return handle;
   }
-  void closeHandle(PlatformHandle handle) override { real_.closeHandle(handle); }
-  std::optional<HidIds> attributes(PlatformHandle handle) override {
-    return real_.attributes(handle);
-  }
-  PreparsedHandle getPreparsedData(PlatformHandle handle) override {
-    return real_.getPreparsedData(handle);
-  }
-  void freePreparsedData(PreparsedHandle data) override { real_.freePreparsedData(data); }
-  std::optional<std::uint16_t> featureReportByteLength(PreparsedHandle data) override {
-    return real_.featureReportByteLength(data);
+  void close(PlatformHandle handle) override { real_.close(handle); }
+  std::optional<HidIds> ids(PlatformHandle handle) override { return real_.ids(handle); }
+  std::optional<std::uint16_t> featureReportLength(PlatformHandle handle) override {
+    return real_.featureReportLength(handle);
   }
   bool setFeature(PlatformHandle handle, std::uint8_t* report, std::size_t length) override {
     std::vector<std::uint8_t> bytes(report, report + length);

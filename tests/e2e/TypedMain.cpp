@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceLink.h"
 #include "device/HidrawPlatform.h"
 #include "device/SysfsDirectory.h"
-#include "device/USBIO.h"
 #include "files/FileBytes.h"
 #include "keyboards/Keyboards.h"
 #include "keyboards/ShippedLayouts.h"
@@ -274,9 +274,9 @@ class TypedCheck {
     usb_.InitDeviceLink();
     usb_.OpenReader();
     Expect(usb_.IsReaderOpen(), "the product did not open the reader with its keyboard");
-    Expect(usb_.FeatureReportByteLength() == kReaderReportLength,
+    Expect(usb_.FeatureReportLength() == kReaderReportLength,
            "with the keyboard collection the feature report is " +
-               std::to_string(usb_.FeatureReportByteLength()) + " bytes long");
+               std::to_string(usb_.FeatureReportLength()) + " bytes long");
 
     const std::string name = UhidIdentity{}.name;
     Expect(WaitUntil([&] { return FindEventNode(name).has_value(); }, std::chrono::seconds(20)),
@@ -381,7 +381,7 @@ class TypedCheck {
   VirtualReaderProcess reader_;
   HidrawPlatform hidraw_;
   SleepingPauser pauser_;
-  USBIO usb_{hidraw_, pauser_};
+  DeviceLink usb_{hidraw_, pauser_};
   int events_ = -1;
 };
 

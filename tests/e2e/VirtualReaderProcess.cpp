@@ -12,8 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "device/DeviceLink.h"
 #include "device/HidrawPlatform.h"
-#include "device/USBIO.h"
 
 extern char** environ;
 

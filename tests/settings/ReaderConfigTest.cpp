@@ -157,8 +157,8 @@ TEST_F(ReaderConfigTest, FailedReadChangesNothingAndClosesTheConnection) {
 
 TEST_F(ReaderConfigTest, AReportTooShortForTheRecordIsNeitherReadNorWritten) {
   SimulatedHost shortHost;
-  shortHost.addReader().featureReportByteLength = 18;
-  USBIO link(shortHost, pauser);
+  shortHost.addReader().featureReportLength = 18;
+  DeviceLink link(shortHost, pauser);
   link.InitDeviceLink();
   SettingsForm form = SettingsForm::Initial();
   form[SettingList::Track1DecodeMode] = 0;

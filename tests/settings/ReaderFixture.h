@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "simulated/SimulatedHost.h"
 #include "tests/support/RecordingPauser.h"
 
@@ -28,7 +28,7 @@ class ReaderFixture : public ::testing::Test {
 
   SimulatedHost host;
   RecordingPauser pauser;
-  USBIO usb{host, pauser};
+  DeviceLink usb{host, pauser};
 };
 
 }  // namespace krv::test

@@ -44,7 +44,7 @@ class UpdateRestoreTest : public test::ReaderFixture {
     form[SettingList::OutputOrder] = 3;
     return form;
   }
-  std::size_t searches() const { return host.count(HidCall::OpenInterfaceSet); }
+  std::size_t searches() const { return host.count(HidCall::ListInterfaces); }
 
   KeyTables tables;
   MemoryLayoutHost files;
@@ -57,7 +57,7 @@ TEST_F(UpdateRestoreTest, UpdateGoesOnAfterAnyFailedReportAndNamesTheStep) {
     SCOPED_TRACE(k);
     SimulatedHost h;
     h.addReader();
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     ASSERT_TRUE(link.EnsureReaderOpen());
     h.failNth(HidCall::SetFeature, k);
@@ -71,7 +71,7 @@ TEST_F(UpdateRestoreTest, UpdateGoesOnAfterAnyFailedReportAndNamesTheStep) {
     const std::size_t layoutSent = k <= 4 ? k : 4;
     const std::size_t stringsSent = k <= 4 ? 13 : (k <= 17 ? k - 4 : 13);
     EXPECT_EQ(h.count(HidCall::SetFeature), layoutSent + stringsSent + 1);
-    EXPECT_EQ(h.count(HidCall::OpenInterfaceSet), k <= 17 ? 2u : 1u) << "reopened by the next step";
+    EXPECT_EQ(h.count(HidCall::ListInterfaces), k <= 17 ? 2u : 1u) << "reopened by the next step";
     EXPECT_EQ(link.IsReaderOpen(), k <= 17);
     const ReaderModel& r = *h.reader();
     const int failedString = k >= 5 && k <= 17 ? static_cast<int>(k) - 5 : 99;
@@ -238,7 +238,7 @@ TEST_F(UpdateRestoreTest, RestoreFaultsLeaveTheSettingsAsTheyWere) {
     SimulatedHost h;
     h.addReader().reader->strings[3] = "abc";
     h.reader()->record[0] = 1;
-    USBIO link(h, pauser);
+    DeviceLink link(h, pauser);
     link.InitDeviceLink();
     h.failNth(c.call, c.nth);
     const SettingsForm before = filledForm();

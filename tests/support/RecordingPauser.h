@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 
 namespace krv::test {
 

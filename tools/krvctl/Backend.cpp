@@ -1,45 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/krvctl/Backend.h"
 
+#include "device/SystemHid.h"
 #include "simulated/SimulatedState.h"
-
-#ifdef _WIN32
-#include "device/WindowsDirectory.h"
-#include "device/WindowsHidPlatform.h"
-#else
-#include "device/HidrawPlatform.h"
-#include "device/SysfsDirectory.h"
-#endif
 
 namespace krv::ctl {
 namespace {
 
-#ifdef _WIN32
 class SystemBackend : public Backend {
  public:
-  ReaderDirectory& directory() override { return directory_; }
-  HidPlatform& platform() override { return platform_; }
-  // Windows lists a device interface only once its driver is ready, and access to it does not
-  // change afterwards: there is no node whose permissions a rule sets a moment later, so an open
-  // refused at first will be refused on any retry as well.
-  unsigned SettleMilliseconds() const override { return 0; }
+  ReaderDirectory& directory() override { return *system_.directory; }
+  HidPlatform& platform() override { return *system_.platform; }
+  unsigned SettleMilliseconds() const override { return system_.settleMilliseconds; }
 
  private:
-  WindowsDirectory directory_;
-  WindowsHidPlatform platform_;
+  SystemHid system_ = OpenSystemHid();
 };
-#else
-class SystemBackend : public Backend {
- public:
-  ReaderDirectory& directory() override { return directory_; }
-  HidPlatform& platform() override { return platform_; }
-  unsigned SettleMilliseconds() const override { return 3000; }
-
- private:
-  SysfsDirectory directory_;
-  HidrawPlatform platform_;
-};
-#endif
 
 class SimulatedBackend : public Backend {
  public:

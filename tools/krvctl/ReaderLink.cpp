@@ -31,7 +31,7 @@ Status ReaderLink::Open() {
 }
 
 Status ReaderLink::CanCarrySettings() {
-  const std::size_t length = usb_.FeatureReportByteLength();
+  const std::size_t length = usb_.FeatureReportLength();
   if (length >= kReaderReportLength)
     return std::nullopt;
   // The layout blocks and the longest strings fill the reader's whole report.

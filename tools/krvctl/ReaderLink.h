@@ -4,11 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/ReaderReadBack.h"
 #include "tools/krvctl/Backend.h"
 #include "tools/krvctl/Failure.h"
-#include "tools/krvctl/OneInterfacePlatform.h"
 
 namespace krv::ctl {
 
@@ -16,15 +15,18 @@ namespace krv::ctl {
 // whatever goes wrong with it.
 class ReaderLink {
  public:
+  // The reader is already chosen by what the system publishes about it: the search opens only its
+  // interface, and with no other device to wait through it does not pause, as a script should
+  // not sit idle.
   ReaderLink(Backend& backend, std::string path)
-      : backend_(backend),
-        platform_(backend.platform(), std::move(path)),
-        usb_(platform_, pause_) {}
+      : backend_(backend), path_(std::move(path)), usb_(backend.platform(), pause_) {
+    usb_.SearchOnly(path_);
+  }
   ReaderLink(const ReaderLink&) = delete;
   ReaderLink& operator=(const ReaderLink&) = delete;
 
-  const std::string& path() const { return platform_.path(); }
-  USBIO& usb() { return usb_; }
+  const std::string& path() const { return path_; }
+  DeviceLink& usb() { return usb_; }
 
   // At the provisioning station a reader that failed is prepared anew when it is plugged in
   // again, and the advice in the messages says so.
@@ -44,9 +46,9 @@ class ReaderLink {
 
  private:
   Backend& backend_;
-  OneInterfacePlatform platform_;
+  std::string path_;
   NoPause pause_;
-  USBIO usb_;
+  DeviceLink usb_;
   bool atStation_ = false;
 };
 

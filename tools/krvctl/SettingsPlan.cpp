@@ -8,7 +8,6 @@
 #include "settings/StringSettings.h"
 #include "settings/UpdateRestore.h"
 #include "simulated/SimulatedHost.h"
-#include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/Output.h"
 
 namespace krv::ctl {
@@ -147,7 +146,7 @@ Expected<WritePlan> PlanWrite(const SettingsFileContents& file, const std::strin
   return plan;
 }
 
-std::optional<std::string> SendPlan(USBIO& usb, const WritePlan& plan) {
+std::optional<std::string> SendPlan(DeviceLink& usb, const WritePlan& plan) {
   const std::vector<FailedSendStep> failed =
       SendSettings(usb, &plan.layout, plan.form, plan.record, AfterFailedStep::Stop);
   if (failed.empty())
@@ -173,7 +172,7 @@ std::vector<std::vector<std::uint8_t>> PlannedReports(const WritePlan& plan) {
   SimulatedHost host;
   host.addReader();
   NoPause pause;
-  USBIO usb(host, pause);
+  DeviceLink usb(host, pause);
   usb.InitDeviceLink();
   SendPlan(usb, plan);
   std::vector<std::vector<std::uint8_t>> reports;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "settings/KeyMapTable.h"
 #include "settings/ReaderConfig.h"
 #include "settings/SettingsForm.h"
@@ -53,7 +53,7 @@ Expected<WritePlan> PlanWrite(const SettingsFileContents& file, const std::strin
 
 // Sends the plan in the order of the window's Update: the layout table, strings 0 to 12, the
 // record. Stops at the first step that fails and says which ("sending string 3 (TK1S)").
-std::optional<std::string> SendPlan(USBIO& usb, const WritePlan& plan);
+std::optional<std::string> SendPlan(DeviceLink& usb, const WritePlan& plan);
 
 // The reports SendPlan sends, without a reader: every report in order, as sent.
 std::vector<std::vector<std::uint8_t>> PlannedReports(const WritePlan& plan);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 #include "keyboards/Typing.h"
 #include "simulated/ReaderModel.h"
 

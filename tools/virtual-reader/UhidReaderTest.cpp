@@ -195,8 +195,8 @@ TEST(UhidKeyboardTest, TheKeyboardCollectionLeavesTheFeatureReportAsItWas) {
   ASSERT_EQ(both.size(), kKeyboardReportDescriptor.size() + kReaderReportDescriptor.size());
   EXPECT_TRUE(std::equal(kReaderReportDescriptor.begin(), kReaderReportDescriptor.end(),
                          both.end() - static_cast<std::ptrdiff_t>(kReaderReportDescriptor.size())));
-  EXPECT_EQ(FeatureReportByteLength(both), std::optional<std::uint16_t>(131));
-  EXPECT_EQ(FeatureReportByteLength(plain), std::optional<std::uint16_t>(131));
+  EXPECT_EQ(FeatureReportLength(both), std::optional<std::uint16_t>(131));
+  EXPECT_EQ(FeatureReportLength(plain), std::optional<std::uint16_t>(131));
 
   const uhid_event create = MakeCreateEvent(withKeyboard);
   EXPECT_EQ(std::vector<std::uint8_t>(create.u.create2.rd_data,

@@ -8,7 +8,6 @@
 #include "settings/ReaderConfig.h"
 #include "settings/StringSettings.h"
 #include "simulated/SimulatedHost.h"
-#include "tools/krvctl/OneInterfacePlatform.h"
 #include "tools/krvctl/bench/BenchSupport.h"
 
 namespace {
@@ -24,7 +23,7 @@ constexpr const char* kSettings =
 
 // The same exchanges as write --verify, straight on the core: the layout, thirteen strings and
 // the record out, the strings and the record back.
-void CoreWriteAndVerify(USBIO& usb, const KeyMapTable& layout, const SettingsForm& form) {
+void CoreWriteAndVerify(DeviceLink& usb, const KeyMapTable& layout, const SettingsForm& form) {
   DownloadKeyLayout(usb, layout);
   WriteAllStringSettings(usb, form);
   UpdateReaderConfig(usb, form);
@@ -56,8 +55,8 @@ int main(int argc, char** argv) {
 
         krv::SimulatedHost host;
         host.addReader();
-        krv::ctl::NoPause pause;
-        krv::USBIO usb(host, pause);
+        krv::NoPause pause;
+        krv::DeviceLink usb(host, pause);
         usb.InitDeviceLink();
         krv::SettingsForm form = krv::SettingsForm::Initial();
         for (int i = 0; i < 13; ++i) form[krv::SettingTextField(i)] = "TEXT-" + std::to_string(i);

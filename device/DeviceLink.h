@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "device/FeatureReport.h"
 #include "device/HidPlatform.h"
@@ -27,18 +29,23 @@ class SleepingPauser : public Pauser {
   void PauseWithEvents(unsigned milliseconds) override;
 };
 
+// A pauser that does not wait: for hosts that search only where the reader is already known to
+// be, or where nothing needs time to settle (a script, a benchmark, a fuzz run).
+class NoPause : public Pauser {
+ public:
+  void PauseWithEvents(unsigned) override {}
+};
+
 inline constexpr unsigned kPauseBeforeOpenMs = 1000;
 
 // The one reader connection.
 struct DeviceConnection {
   PlatformHandle deviceHandle = kNoHandle;
-  PreparsedHandle preparsedData = kNoPreparsedData;
-  // From the capabilities; counts the report-ID byte.
-  std::uint16_t FeatureReportByteLength = 0;
+  // From the report descriptor; counts the report-ID byte.
+  std::uint16_t featureReportLength = 0;
   // IDs of the last interface examined.
-  HidIds attributes;
-  bool eventMade = false;
-  std::string ErrorText;
+  HidIds ids;
+  std::string errorText;
 };
 
 bool MatchReaderIds(std::uint16_t vendorId, std::uint16_t productId);
@@ -46,12 +53,19 @@ bool MatchReaderIds(std::uint16_t vendorId, std::uint16_t productId);
 // The device link: finds, opens and closes the reader and runs the feature-report exchanges.
 // Owns the one DeviceConnection. Every failed exchange closes the connection so that the next
 // command searches again.
-class USBIO {
+class DeviceLink {
  public:
-  USBIO(HidPlatform& platform, Pauser& pauser) : platform_(platform), pauser_(pauser) {}
-  USBIO(const USBIO&) = delete;
-  USBIO& operator=(const USBIO&) = delete;
+  DeviceLink(HidPlatform& platform, Pauser& pauser) : platform_(platform), pauser_(pauser) {}
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
 
+  // From now on the search tries only the interface at `path` and lists no others: for a client
+  // that has already chosen the reader by what the system publishes about it.
+  void SearchOnly(std::string path) { onlyPath_ = std::move(path); }
+
+  // Closes the reader and starts the link anew; when the system cannot start it, ErrorText says
+  // "CreateEvent Failed", the words the operator is shown. The link still searches when asked:
+  // whether to is the caller's decision.
   void InitDeviceLink();
   void OpenReader();
   void CloseReader();
@@ -60,8 +74,8 @@ class USBIO {
 
   // Opens the reader if it is closed; false when it cannot be, or its report length is 0.
   bool EnsureReaderOpen();
-  // One HidD_SetFeature / HidD_GetFeature with the connection's handle and exactly
-  // FeatureReportByteLength bytes. False without any call when the buffer is shorter than that
+  // One feature report sent or read with the connection's handle and exactly the device's
+  // feature report length in bytes. False without any call when the buffer is shorter than that
   // length or nothing is open. Neither closes the connection: the command decides.
   bool SetFeatureReport(FeatureReport& report);
   bool GetFeatureReport(FeatureReport& report);
@@ -71,17 +85,15 @@ class USBIO {
   FeatureReport MakeRequest(std::uint8_t command, std::uint8_t parameter = 0,
                             std::size_t minimumLength = 0) const;
 
-  // Command 0xC0. On success `o_sVersion` is the version text (UTF-8); on failure it is left as
+  // Command 0xC0. On success `version` is the version text (UTF-8); on failure it is left as
   // it was. Does not open a closed connection.
-  bool ReadFirmwareVersion(std::string& o_sVersion);
+  bool ReadFirmwareVersion(std::string& version);
 
   const DeviceConnection& connection() const { return connection_; }
-  std::uint16_t FeatureReportByteLength() const { return connection_.FeatureReportByteLength; }
+  std::uint16_t FeatureReportLength() const { return connection_.featureReportLength; }
   // The connect sequence forgets the length of a search that found nothing.
-  void SetFeatureReportByteLength(std::uint16_t length) {
-    connection_.FeatureReportByteLength = length;
-  }
-  const std::string& ErrorText() const { return connection_.ErrorText; }
+  void SetFeatureReportLength(std::uint16_t length) { connection_.featureReportLength = length; }
+  const std::string& ErrorText() const { return connection_.errorText; }
 
  private:
   bool TryInterface(const std::string& path);
@@ -89,6 +101,7 @@ class USBIO {
 
   HidPlatform& platform_;
   Pauser& pauser_;
+  std::optional<std::string> onlyPath_;
   DeviceConnection connection_;
 };
 

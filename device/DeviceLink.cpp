@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "device/USBIO.h"
+#include "device/DeviceLink.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,47 +19,34 @@ bool MatchReaderIds(std::uint16_t vendorId, std::uint16_t productId) {
   return vendorId == ReaderVendorId && productId == ReaderProductId;
 }
 
-void USBIO::InitDeviceLink() {
+void DeviceLink::InitDeviceLink() {
   CloseReader();
-  if (connection_.eventMade) {
-    platform_.closeEvent();
-    connection_.eventMade = false;
-  }
-  connection_.ErrorText.clear();
+  connection_.errorText.clear();
   connection_.deviceHandle = kNoHandle;
-  connection_.preparsedData = kNoPreparsedData;
-  connection_.eventMade = platform_.createEvent();
-  if (!connection_.eventMade)
-    connection_.ErrorText = "CreateEvent Failed";
+  if (!platform_.startLink())
+    connection_.errorText = "CreateEvent Failed";
 }
 
-void USBIO::CloseReader() {
+void DeviceLink::CloseReader() {
   if (connection_.deviceHandle != kNoHandle) {
-    platform_.closeHandle(connection_.deviceHandle);
+    platform_.close(connection_.deviceHandle);
     connection_.deviceHandle = kNoHandle;
   }
-  if (connection_.preparsedData != kNoPreparsedData) {
-    platform_.freePreparsedData(connection_.preparsedData);
-    connection_.preparsedData = kNoPreparsedData;
-  }
 }
 
-void USBIO::OpenReader() {
-  if (!platform_.openInterfaceSet())
+void DeviceLink::OpenReader() {
+  if (onlyPath_) {
+    TryInterface(*onlyPath_);
     return;
-  for (unsigned index = 0;; ++index) {
-    const InterfaceEntry entry = platform_.interfaceAt(index);
-    if (entry.kind == InterfaceEntry::Kind::End)
-      break;
-    if (entry.kind == InterfaceEntry::Kind::Skip)
-      continue;
-    if (TryInterface(entry.path))
-      break;
   }
-  platform_.closeInterfaceSet();
+  platform_.listInterfaces([this](const InterfaceEntry& entry) {
+    if (entry.kind == InterfaceEntry::Kind::Skip)
+      return ListingStep::Next;
+    return TryInterface(entry.path) ? ListingStep::Stop : ListingStep::Next;
+  });
 }
 
-PlatformHandle USBIO::OpenWithFallback(const std::string& path) {
+PlatformHandle DeviceLink::OpenWithFallback(const std::string& path) {
   const PlatformHandle handle = platform_.open(path, OpenAccess::ReadWrite);
   if (handle != kNoHandle)
     return handle;
@@ -67,80 +54,73 @@ PlatformHandle USBIO::OpenWithFallback(const std::string& path) {
 }
 
 // Examines one interface; true when it is the reader and the connection is now open on it.
-// Whatever fails, the handle and preparsed data taken so far are released before returning.
-bool USBIO::TryInterface(const std::string& path) {
+// Whatever fails, the interface is closed again before returning.
+bool DeviceLink::TryInterface(const std::string& path) {
   PauseWithEvents(kPauseBeforeOpenMs);
   const PlatformHandle handle = OpenWithFallback(path);
   if (handle == kNoHandle)
     return false;
   connection_.deviceHandle = handle;
 
-  const std::optional<HidIds> ids = platform_.attributes(handle);
+  const std::optional<HidIds> ids = platform_.ids(handle);
   if (!ids) {
     CloseReader();
     return false;
   }
-  connection_.attributes = *ids;
+  connection_.ids = *ids;
   if (!MatchReaderIds(ids->vendorId, ids->productId)) {
     CloseReader();
     return false;
   }
-  connection_.preparsedData = platform_.getPreparsedData(handle);
-  if (connection_.preparsedData == kNoPreparsedData) {
-    CloseReader();
-    return false;
-  }
-  const std::optional<std::uint16_t> length =
-      platform_.featureReportByteLength(connection_.preparsedData);
+  const std::optional<std::uint16_t> length = platform_.featureReportLength(handle);
   if (!length) {
     CloseReader();
     return false;
   }
-  connection_.FeatureReportByteLength = *length;
+  connection_.featureReportLength = *length;
   return true;
 }
 
-bool USBIO::EnsureReaderOpen() {
+bool DeviceLink::EnsureReaderOpen() {
   if (!IsReaderOpen()) {
     OpenReader();
     if (!IsReaderOpen())
       return false;
   }
-  return connection_.FeatureReportByteLength > 0;
+  return connection_.featureReportLength > 0;
 }
 
-bool USBIO::SetFeatureReport(FeatureReport& report) {
-  const std::size_t length = connection_.FeatureReportByteLength;
+bool DeviceLink::SetFeatureReport(FeatureReport& report) {
+  const std::size_t length = connection_.featureReportLength;
   if (!IsReaderOpen() || length == 0 || report.size() < length)
     return false;
   return platform_.setFeature(connection_.deviceHandle, report.data(), length);
 }
 
-bool USBIO::GetFeatureReport(FeatureReport& report) {
-  const std::size_t length = connection_.FeatureReportByteLength;
+bool DeviceLink::GetFeatureReport(FeatureReport& report) {
+  const std::size_t length = connection_.featureReportLength;
   if (!IsReaderOpen() || length == 0 || report.size() < length)
     return false;
   return platform_.getFeature(connection_.deviceHandle, report.data(), length);
 }
 
-FeatureReport USBIO::MakeRequest(std::uint8_t command, std::uint8_t parameter,
-                                 std::size_t minimumLength) const {
-  const std::size_t length =
-      std::max<std::size_t>(minimumLength, connection_.FeatureReportByteLength);
+FeatureReport DeviceLink::MakeRequest(std::uint8_t command, std::uint8_t parameter,
+                                      std::size_t minimumLength) const {
+  const std::size_t length = std::max<std::size_t>(minimumLength, connection_.featureReportLength);
   return FeatureReport::Request(length, command, parameter);
 }
 
-bool USBIO::ReadFirmwareVersion(std::string& o_sVersion) {
+bool DeviceLink::ReadFirmwareVersion(std::string& version) {
   // One byte longer than the device's report: the reply never reaches the last byte, so the
   // text always ends within the buffer.
   FeatureReport report =
       MakeRequest(ReaderCommand::ReadFirmwareVersion, 0,
                   std::max<std::size_t>(kFirmwareBufferLength,
-                                        std::size_t{connection_.FeatureReportByteLength} + 1));
+                                        std::size_t{connection_.featureReportLength} + 1));
   if (!IsReaderOpen())
     return false;
   // A report too short to carry the command byte cannot ask for anything.
-  if (connection_.FeatureReportByteLength <= kCommandByte)
+  if (connection_.featureReportLength <= kCommandByte)
     return false;
   if (!SetFeatureReport(report) || !GetFeatureReport(report)) {
     CloseReader();
@@ -148,7 +128,7 @@ bool USBIO::ReadFirmwareVersion(std::string& o_sVersion) {
   }
   const std::span<const std::uint8_t> reply = report.bytes().subspan(kPayloadByte);
   const auto end = std::find(reply.begin(), reply.end(), std::uint8_t{0});
-  o_sVersion = codepage::ToUtf8(std::span<const std::uint8_t>(reply.begin(), end));
+  version = codepage::ToUtf8(std::span<const std::uint8_t>(reply.begin(), end));
   return true;
 }
 
